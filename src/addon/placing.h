@@ -1,0 +1,126 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/geometry.h"
+#include "host/interface.h"
+#include "host/value.h"
+
+// An object's seat is the mounting situation that a call names; without one its reference system;
+// without that its own frame.
+namespace catalog {
+
+// A mounting situation in the object's own coordinates, or none.
+using Situation = std::optional<Frame>;
+
+// The temporary objects of a placement.
+struct AuxiliaryNames {
+  std::string assembly;
+  std::string workplane;
+  std::string ksyst;
+  std::string ksyst_z;
+};
+
+// The positioning assembly around a part that is being placed. Indices count from 1.
+class Wrapping : public Interface {
+ public:
+  // Wraps the part, which keeps its place, into a new assembly whose frame is the part's seat, with
+  // the mounting workplane. Leaves the assembly in `kx_catalog_part_to_pos`.
+  virtual void kx_catalog_erzeuge_wp(Object part, const std::string& assembly,
+                                     std::optional<int> index) = 0;
+  // Adds the workplane of the reference system.
+  virtual void kx_catalog_erzeuge_wp_ksyst2(Object assembly, const std::string& workplane) = 0;
+  // Wraps the part with the workplane of the reference system alone.
+  virtual void kx_catalog_erzeuge_wp_ksyst(Object part, const std::string& assembly,
+                                           const std::string& workplane,
+                                           std::optional<int> index) = 0;
+  // Creates the mounting workplane at that situation of the wrapped part.
+  virtual void kx_catalog_erzeuge_waelz_ae(Object assembly, const std::string& workplane,
+                                           int index) = 0;
+  // Moves the instances to the assembly's owner, where they keep their places and get free names,
+  // and deletes the assembly. Returns them, oldest first.
+  virtual std::vector<Object> kx_catalog_et_integrieren(Object assembly,
+                                                        const AuxiliaryNames& names) = 0;
+};
+
+// Moves objects by their seats. The workplane is the user's, which stays current.
+class Seating : public Interface {
+ public:
+  // Onto the centre of a circular edge, with axis 3 pointing out of the material.
+  virtual void kx_pnull_pos_part_zyl(Object object, Object edge, std::optional<Object> workplane,
+                                     const Situation& situation) = 0;
+  // The same at a cone's wide rim, by the situation that the object was wrapped or last placed
+  // with. False when the cone offers no seat.
+  virtual bool kx_pnull_pos_part_gr_konus(Object object, Object cone,
+                                          std::optional<Object> workplane) = 0;
+  // Onto the first point, with axes 1 and 2 pointing to the others.
+  virtual void kx_pnull_part_pos_points(Object object, Vec3 origin, Vec3 towards_u, Vec3 towards_v,
+                                        const Situation& situation) = 0;
+  // Each instance along or about the axis of its own seat; all of them or none.
+  virtual void kx_pnull_move_parts(const std::vector<Object>& instances, FrameAxis axis,
+                                   double distance, const Situation& situation) = 0;
+  virtual void kx_pnull_rot_parts(const std::vector<Object>& instances, FrameAxis axis,
+                                  double degrees, const Situation& situation) = 0;
+};
+
+// The mounting situations ("Einbau") that a part offers, and the one that an instance uses.
+class Situations : public Interface {
+ public:
+  // In the instance's own coordinates.
+  virtual std::vector<Frame> kx_lage_lese_einbausituationen(Object instance) = 0;
+  // The one of that index, global; empty when there is none.
+  virtual std::optional<Frame> kx_lage_lese_einbausituation(Object instance,
+                                                            std::int64_t index) = 0;
+  // The recorded index as it was stored: a number, a text or NIL.
+  virtual Value kx_lage_lese_einbau_von_instanz(Object instance) = 0;
+  virtual void kx_lage_merke_einbau_an_instanzen(const std::vector<Object>& instances,
+                                                 std::int64_t index) = 0;
+  virtual Frame kx_lage_transfer_einbau_to_global(Object instance, const Frame& situation) = 0;
+  // The object's own origin and axes.
+  virtual Frame kx_get_object_orientation(Object object) = 0;
+};
+
+// A part's reference system ("Nullpunkt"), kept in its contents.
+class ReferenceSystems : public Interface {
+ public:
+  // Sets it from the workplane. With `reset` nothing moves.
+  virtual void kx_pnull_ref_ae(Object part, Object workplane, bool reset, bool recursive) = 0;
+  // Creates a workplane there and makes it current. Refuses a name that is taken.
+  virtual void kx_pnull_part_erz_ksyst_ae(Object part, const std::string& name, Object owner) = 0;
+};
+
+// The texts with which a replacement reports.
+struct ReplacementTexts {
+  std::string one_replaced;
+  std::string several_replaced;  // takes the count
+  std::string failed;
+  std::string read_only;  // takes the path
+};
+
+struct ReplacementRequest {
+  Object new_part;  // in its positioning assembly, where the user has adjusted it
+  Frame proposed;   // the assembly's frame before that adjustment
+  std::vector<Object> targets;
+  Value single;  // anything but the integer 1 replaces every instance of the targets' contents
+  ReplacementTexts texts;
+  std::string name;
+};
+
+class Replacement : public Interface {
+ public:
+  // Replaces all targets or none. The new instances outlive the positioning assembly.
+  virtual void kx_tools_part_ersetzen(const ReplacementRequest& request) = 0;
+  // Moves the positioning assembly onto the target's seat.
+  virtual void kx_tools_part_pos_ksyst(Object target, Object assembly) = 0;
+  // The instances of the contents anywhere below the assembly.
+  virtual std::vector<Object> kx_csysid_to_objects(const std::string& contents,
+                                                   Object assembly) = 0;
+  // Gives the instances of either contents below the scope the attributes of the new one.
+  virtual void kx_am_kwl_update_alle_attribute_unter_baugruppe(Object scope,
+                                                               const std::string& old_contents,
+                                                               const std::string& new_contents) = 0;
+};
+
+}  // namespace catalog

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <array>
+
+// The global variables through which the module and the add-on's other modules talk.
+namespace catalog::variable {
+
+// Set by the other modules before this one is loaded.
+
+// The product's name, under which its records are stored.
+inline constexpr const char* kx_zoravex_name = "custom::*kx-zoravex-name*";
+// The two persistence switches: the product family's and the catalogue's.
+inline constexpr const char* kx_zoravex_persistent_data = "custom::*kx-zoravex-persistent-data*";
+inline constexpr const char* kx_catalog_persistent_data =
+    "kx-catalog-laden::*kx-catalog-persistent-data*";
+// The message texts, indexed by `Message`.
+inline constexpr const char* kx_catalog_msg = "kx-catalog-laden::*kx-catalog-msg*";
+inline constexpr const char* kx_catalog_doc_file = "kx-catalog-laden::*kx-catalog-doc-file*";
+inline constexpr const char* kx_catalog_version = "kx-catalog-laden::*kx-catalog-version*";
+// The directories of the external programs and of the catalogue's files.
+inline constexpr const char* kx_normteil_verz = "kx-catalog-laden::*kx-normteil-verz*";
+inline constexpr const char* kx_catalog_verzeichnis = "kx-catalog-laden::*kx-catalog-verzeichnis*";
+
+inline constexpr const char* kx_catalog_standards_name =
+    "kx-catalog-laden::*kx-catalog-standards-name*";
+// The default material, and whether to warn about an unknown one.
+inline constexpr const char* kx_catalog_default_werkst =
+    "kx-catalog-laden::*kx-catalog-default-werkst*";
+inline constexpr const char* kx_catalog_warning_werkst =
+    "kx-catalog-laden::*kx-catalog-warning-werkst*";
+// True for simplified models.
+inline constexpr const char* kx_catalog_ver_darst = "kx-catalog-laden::*kx-catalog-ver-darst*";
+// The two owner switches: propose the last owner, or the current part's.
+inline constexpr const char* kx_catalog_store_last_load_owner =
+    "kx-catalog-laden::*kx-catalog-store-last-load-owner*";
+inline constexpr const char* kx_catalog_load_owner_is_parent_curr_part =
+    "kx-catalog-laden::*kx-catalog-load-owner-is-parent-curr-part*";
+
+// The model-management mode, the field that it needs, and whether it can do without.
+inline constexpr const char* kx_catalog_qj_integration =
+    "kx-catalog-laden::*kx-catalog-qj-integration*";
+inline constexpr const char* kx_catalog_qd_release_field =
+    "kx-catalog-laden::*kx-catalog-qd-release-field*";
+inline constexpr const char* kx_catalog_qd_use_symb_version =
+    "kx-catalog-laden::*kx-catalog-qd-use-symb-version*";
+
+// Position x, position y, height and width of the positioning and the reference-system window.
+using WindowVariables = std::array<const char*, 4>;
+inline constexpr WindowVariables positioning_window{
+    "kx-catalog-laden::*kx-catalog-fenster-pos-x*", "kx-catalog-laden::*kx-catalog-fenster-pos-y*",
+    "kx-catalog-laden::*kx-catalog-fenster-y*", "kx-catalog-laden::*kx-catalog-fenster-x*"};
+inline constexpr WindowVariables reference_window{"kx-catalog-laden::*kx-catalog-fenster-pnull-x*",
+                                                  "kx-catalog-laden::*kx-catalog-fenster-pnull-y*",
+                                                  "kx-catalog-laden::*kx-catalog-fenster-p-y*",
+                                                  "kx-catalog-laden::*kx-catalog-fenster-p-x*"};
+inline constexpr const char* kx_catalog_ui_browser_width =
+    "kx-catalog-laden::*kx-catalog-ui-browser-width*";
+inline constexpr const char* kx_catalog_ui_browser_heigth =
+    "kx-catalog-laden::*kx-catalog-ui-browser-heigth*";
+
+// Set by the browser and the loaders.
+
+// The hand-over variable: the part just loaded, then the positioning assembly around it.
+inline constexpr const char* kx_catalog_part_to_pos = "kx-catalog-modul::*kx-catalog-part-to-pos*";
+inline constexpr const char* kx_cat_uict_something_selected =
+    "kx-catalog-modul::*kx-cat-uict-something-selected*";
+// The assembly that receives a part loaded through a coupling.
+inline constexpr const char* kx_catalog_akt_bgr_name =
+    "kx-catalog-modul::*kx-catalog-akt-bgr-name*";
+
+// The last-part settings. The type is "PART" for a stored part, whose path is the title; any other
+// type is a parametric entry, whose path is the parameter directory. The rest is the loaders' own.
+inline constexpr const char* kx_catalog_g_typ = "kx-catalog-modul::*kx-catalog-g-typ*";
+inline constexpr const char* kx_catalog_parameter_verz =
+    "kx-catalog-modul::*kx-catalog-parameter-verz*";
+inline constexpr const char* kx_catalog_g_varflags = "kx-catalog-modul::*kx-catalog-g-varflags*";
+inline constexpr const char* kx_catalog_g_titel = "kx-catalog-modul::*kx-catalog-g-titel*";
+inline constexpr const char* kx_catalog_g_gridwerte = "kx-catalog-modul::*kx-catalog-g-gridwerte*";
+inline constexpr const char* kx_catalog_g_var_titel = "kx-catalog-modul::*kx-catalog-g-var_titel*";
+inline constexpr const char* kx_catalog_g_varwerte = "kx-catalog-modul::*kx-catalog-g-varwerte*";
+
+// Set by this module.
+
+inline constexpr const char* kx_catalog_library_dir = "kx-catalog-modul::*kx-catalog-library-dir*";
+// What the browser's main window lets the user choose: one of `browser_action`.
+inline constexpr const char* kx_cat_uict_curr_aplly_actions =
+    "kx-catalog-modul::*kx-cat-uict-curr-aplly-actions*";
+inline constexpr const char* kx_catalog_all_main_company_groups =
+    "kx-catalog-modul::*kx-catalog-all-main-company-groups*";
+inline constexpr const char* kx_catalog_language_dependent_columns_substitute =
+    "kx-catalog-modul::*kx-catalog-language-dependent-columns-substitute*";
+inline constexpr const char* kx_cat_uict_pixel_postfix =
+    "kx-catalog-modul::*kx-cat-uict-pixel-postfix*";
+// The host module of the workgroup integration.
+inline constexpr const char* kx_catalog_jvxe_module_name =
+    "kx-catalog-modul::*kx-catalog-jvxe-module-name*";
+inline constexpr const char* kx_catalog_load_last_owner_path =
+    "kx-catalog-modul::*kx-catalog-load-last-owner-path*";
+// The remembered reset switch of the reference-system dialogs.
+inline constexpr const char* kx_catalog_pnull_ruecksetzen =
+    "kx-catalog-modul::*kx-catalog-pnull-ruecksetzen*";
+
+}  // namespace catalog::variable

@@ -1,0 +1,134 @@
+#include "core/settings.h"
+
+#include <span>
+
+#include "addon/library.h"
+#include "addon/startup.h"
+#include "addon/variables.h"
+#include "dialog/definition.h"
+#include "host/system.h"
+
+namespace catalog {
+namespace {
+
+struct Field {
+  const char* key;
+  const char* variable;
+};
+
+constexpr const char* defaults_key = "Quorvantis_standard_parts";
+constexpr Field warning_field{"message_unknown_material", variable::kx_catalog_warning_werkst};
+// True means simplified, against the key's name; stored records rely on that.
+constexpr Field representation_field{"exact_models", variable::kx_catalog_ver_darst};
+constexpr Field standards_field{"standards", variable::kx_catalog_standards_name};
+constexpr Field defaults_fields[] = {{"default_material", variable::kx_catalog_default_werkst},
+                                     warning_field,
+                                     representation_field,
+                                     standards_field};
+
+constexpr const char* last_part_key = "Quorvantis_last_standard_part";
+constexpr Field last_part_fields[] = {
+    {"typ", variable::kx_catalog_g_typ},         {"para1", variable::kx_catalog_parameter_verz},
+    {"para2", variable::kx_catalog_g_varflags},  {"para3", variable::kx_catalog_g_titel},
+    {"para4", variable::kx_catalog_g_gridwerte}, {"para5", variable::kx_catalog_g_var_titel},
+    {"para6", variable::kx_catalog_g_varwerte}};
+
+bool persistence_is_on(const Module& module) {
+  return module.get(variable::kx_zoravex_persistent_data) &&
+         module.get(variable::kx_catalog_persistent_data);
+}
+
+std::string application(const Module& module) {
+  return module.get(variable::kx_zoravex_name).text_or_empty();
+}
+
+std::optional<Value> read_record(Module& module, const char* key) {
+  return module.persistent_data.vn_get_persistent_data(application(module), key);
+}
+
+bool write_record(Module& module, const char* key, std::span<const Field> fields) {
+  if (!persistence_is_on(module)) return false;
+  List record;
+  for (const Field& field : fields) {
+    record.emplace_back(Keyword{field.key});
+    record.push_back(module.get(field.variable));
+  }
+  return module.persistent_data.vn_set_persistent_data(application(module), key, record);
+}
+
+void take(Module& module, const Value& record, const Field& field) {
+  module.set(field.variable, record.property(field.key));
+}
+
+// A stored standard is not validated, on purpose.
+void take_stored_standard(Module& module) {
+  const std::optional<Value> record = read_record(module, defaults_key);
+  if (record && record->property(standards_field.key)) take(module, *record, standards_field);
+}
+
+}  // namespace
+
+void read_stored_settings(Module& module) {
+  if (!contains({"DIN", "DIN-EN", "DIN+DIN-EN", "ANSI", "JIS", "CHINESE"},
+                standards_name(module))) {
+    module.set(variable::kx_catalog_standards_name, "DIN+DIN-EN");
+  }
+  if (!persistence_is_on(module)) return;
+
+  if (const std::optional<Value> record = read_record(module, defaults_key)) {
+    take(module, *record, warning_field);
+    take(module, *record, representation_field);
+  }
+  take_stored_standard(module);
+  if (const std::optional<Value> record = read_record(module, last_part_key)) {
+    for (const Field& field : last_part_fields) take(module, *record, field);
+  }
+}
+
+void store_default_window_size(Module& module) {
+  constexpr double last_version_without_record = 16.99;
+  constexpr const char* key = "KX-CATALOG-MAIN-DS";
+  if (module.product.kx_get_vn_version_nr() <= last_version_without_record) return;
+  if (module.persistent_data.vn_get_persistent_data("ALL", key)) return;
+  const List size{Keyword{"width"}, 730, Keyword{"height"}, 650};
+  module.persistent_data.vn_set_persistent_data("ALL", key, List{Keyword{"size"}, size});
+}
+
+void store_defaults(Module& module) { write_record(module, defaults_key, defaults_fields); }
+
+bool kx_catalog_set_persist_data_last_part(Module& module) {
+  return write_record(module, last_part_key, last_part_fields);
+}
+
+std::string standards_name(const Module& module) {
+  return module.get(variable::kx_catalog_standards_name).text_or_empty();
+}
+
+std::string kx_catalog_get_main_group_name(const Module& module) {
+  const std::string standard = standards_name(module);
+  if (standard == "ANSI") return "ansi_parts";
+  if (standard == "JIS") return "jis_parts";
+  if (standard == "CHINESE") return "chinese_parts";
+  return "normteile";
+}
+
+Value kx_catalog_set_standards_name(Module& module, const Value& name,
+                                    bool read_from_persistent_data) {
+  const std::string before = standards_name(module);
+  module.set(variable::kx_catalog_standards_name, name);
+  if (read_from_persistent_data) take_stored_standard(module);
+  return standards_name(module) == before ? Value() : module.browser.kx_cat_uict_init();
+}
+
+bool last_part_is_stored(const Module& module) {
+  return module.get(variable::kx_catalog_g_typ) == Value("PART");
+}
+
+std::string last_part_path(const Module& module) {
+  if (!module.get(variable::kx_catalog_g_typ)) return {};
+  const char* holder = last_part_is_stored(module) ? variable::kx_catalog_g_titel
+                                                   : variable::kx_catalog_parameter_verz;
+  return module.get(holder).text_or_empty();
+}
+
+}  // namespace catalog

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "addon/module.h"
+
+// The standard in use, and the records that the module keeps in the host's persistent store.
+namespace catalog {
+
+// Settles the standards name and takes over the stored defaults and the stored last part.
+void read_stored_settings(Module& module);
+// Gives the catalogue's main window its first size, whatever the persistence switches say.
+void store_default_window_size(Module& module);
+void store_defaults(Module& module);
+// False when nothing was stored.
+bool kx_catalog_set_persist_data_last_part(Module& module);
+
+std::string standards_name(const Module& module);
+// The group under which the current standard's parts lie.
+std::string kx_catalog_get_main_group_name(const Module& module);
+// A stored standard beats the argument, on purpose. NIL unless the standard has changed.
+Value kx_catalog_set_standards_name(Module& module, const Value& name,
+                                    bool read_from_persistent_data);
+
+// Whether the last part is a stored one rather than a parametric one.
+bool last_part_is_stored(const Module& module);
+// The last part's catalogue path; empty when there is none.
+std::string last_part_path(const Module& module);
+
+}  // namespace catalog

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/interface.h"
+#include "host/model.h"
+#include "host/value.h"
+
+namespace catalog {
+
+enum class FrameType { user_frame, no_frame };
+
+enum class RowType {
+  none,
+  invisible,
+  toggle_data,
+  indicator_toggle_data,
+  boolean,
+  push_action,
+  subtitle,
+  separator,
+};
+
+enum class ValueType {
+  none,
+  number,
+  positive_integer,
+  string,
+  boolean,
+  grouped_boolean,
+  length,
+  point_3d,
+  part_assembly,
+  assembly,
+  part_position,
+  face,
+  wp,
+  wp_position,
+  wp_with_profile,
+  measure_direction,
+  measure_axis,
+};
+
+enum class SubactionFunction { none, select, dynamo, measure_dir_3d_sa, measure_axis_3d_sa };
+
+// One variable or decorative row of a dialog. A symbol that it lacks is empty. Lengths and points
+// are converted by their value type, and a measurement reports under its own keyword.
+struct VariableUi {
+  std::string keyword;
+  RowType type = RowType::none;
+  ValueType value_type = ValueType::none;
+  SubactionFunction subaction_function = SubactionFunction::none;
+  Focus selection = Focus::none;  // also assigns preselected objects
+  bool incl_position = false;
+  bool show_select_menu = false;
+
+  std::string value_symbol;
+  std::string unconverted_value_symbol;
+  std::string enable_symbol;
+  std::string optional_symbol;
+  std::string title_symbol;
+  std::string visible_symbol;
+  std::string status_var_symbol;
+};
+
+// A dialog without a panel leaves all of this empty.
+struct DialogUiData {
+  std::string dialog_title;
+  std::string panel_name;
+  std::string must_variable_check_symbol;
+  std::string variable_titles_symbol;
+  std::vector<std::vector<std::string>> mutual_exclusion;
+  std::string persistent_data_storage_module;
+  std::function<void()> help_action;
+  std::vector<VariableUi> variables_ui;
+};
+
+struct VariableState {
+  std::string keyword;
+  bool has_value = false;
+  bool optional = false;
+  bool enabled = true;
+  bool visible = true;
+};
+
+// What the host keeps about each dialog, and its checks. A dialog is named with its package.
+class DialogFramework : public Interface {
+ public:
+  virtual void set_action_frame_type_from_action_definition(const std::string& dialog,
+                                                            FrameType type) = 0;
+  virtual void set_dialog_ui_data(const std::string& dialog, DialogUiData data) = 0;
+  virtual std::string get_dialog_title(const std::string& dialog) = 0;
+  virtual void attach_dialog_to_toolbox(const std::string& dialog, const std::string& title) = 0;
+  // Stores a procedure in the transition table. The key is a symbol or a list of two, as printed.
+  virtual void set_transition(const std::string& key, std::function<void()> transition) = 0;
+
+  // Names the variables without a value, skipping optional, disabled and hidden ones.
+  virtual Refusal check_must_variables(const std::string& dialog,
+                                       const std::vector<VariableState>& variables) = 0;
+  // Refuses a group of which several members hold a value.
+  virtual Refusal check_must_exclusions(const std::string& dialog,
+                                        const std::vector<VariableState>& group) = 0;
+  virtual Refusal check_positive_integer(const Value& input) = 0;
+  virtual std::string disabled_input_error_text(const std::string& dialog,
+                                                const std::string& keyword) = 0;
+  // Says that the top prompt does not take the input, and what it would take.
+  virtual void display_invalid_top_opt_input_error(const std::string& dialog,
+                                                   const Value& input) = 0;
+
+  // Callbacks that others have registered for a dialog. `values` is a property list of its
+  // variables; NIL before OK refuses it.
+  virtual bool dialog_callbacks_exist_p(const std::string& dialog, const std::string& kind) = 0;
+  virtual Value call_dialog_callbacks(const std::string& dialog, const std::string& kind,
+                                      const Value& values) = 0;
+};
+
+// The host's assistant, which follows the user through a dialog. Nothing here fails.
+class Agent : public Interface {
+ public:
+  virtual void initialize_dialog_tracking() = 0;
+  virtual void top_prompt_entered(const std::string& dialog) = 0;
+  virtual void store_last_state_input(const Value& input) = 0;
+  virtual void store_current_prompt_variable(const Value& keyword) = 0;
+};
+
+}  // namespace catalog

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/dialog_framework.h"
+#include "host/interface.h"
+#include "host/value.h"
+
+namespace catalog {
+
+enum class ToggleType {
+  toggle_data,
+  indicator_toggle_data,
+  left_toggle,
+  grouped_toggle,
+  wide_toggle,
+  subtitle,
+  separator,
+};
+
+enum class IndicatorType { none, diamond, square };
+
+// How a row shows its value; `defundef` only says whether there is one.
+enum class ToggleValueType {
+  none,
+  defundef,
+  boolean,
+  number,
+  length,
+  string,
+  point,
+  direction,
+  axis,
+  part,
+  part_list,
+  assembly,
+  workplane,
+};
+
+enum class RowSize { half, third };
+
+struct PanelRow {
+  std::string keyword;
+  std::string name;
+  std::string title;
+  ValueType value_type = ValueType::none;
+  ToggleType toggle_type = ToggleType::toggle_data;
+  bool lastrowentry = false;  // ends a line of grouped toggles
+  // The command input that the row sends.
+  std::string toggle_push_action;
+  std::string on_action;
+  std::string off_action;
+  IndicatorType indicator_type = IndicatorType::none;
+  ToggleValueType toggle_value_type = ToggleValueType::none;
+  RowSize size = RowSize::half;
+};
+
+struct PanelLayout {
+  std::string dialog;
+  std::string panel_name;
+  std::string dialog_title;
+  std::vector<PanelRow> rows;
+};
+
+// Which aspects of a row to bring up to date.
+struct Refresh {
+  bool value = true;
+  bool sensitivity = false;
+  bool optional = false;
+  bool title = false;
+  bool visibility = false;
+  bool deferred_termination = false;
+};
+
+// The aspects of a row to change; the others stay.
+struct RowStatus {
+  std::optional<bool> enable;
+  std::optional<bool> optional;
+  std::optional<bool> visible;
+  std::optional<std::string> title;
+};
+
+// A dialog's panel. The dialog sends a row's state to the panel's symbols, and the row shows it
+// once it is refreshed. A call for a variable without a row is harmless.
+class Panels : public Interface {
+ public:
+  // Has `install` build the panel with `create_dialog_ui`, and does not show it yet.
+  virtual void enter_dialog_ui(const std::string& dialog, const std::function<void()>& install) = 0;
+  virtual void create_dialog_ui(PanelLayout layout) = 0;
+  virtual void exit_dialog_ui(const std::string& dialog) = 0;
+  virtual bool show_ui_on_request_p() = 0;
+  virtual void show_shell_menu_box(const std::string& panel_name) = 0;
+  // Around an interrupting action; `entirely` also disables or enables the controls.
+  virtual void deactivate_dialog_ui(const std::string& dialog, bool entirely) = 0;
+  virtual void reactivate_dialog_ui(const std::string& dialog, bool entirely) = 0;
+  // For a dialog without a panel: the button that started it stays pressed in between.
+  virtual void map_and_set_active_dialog() = 0;
+  virtual void reset_active_dialog() = 0;
+
+  // With `update` the row shows what was sent at once.
+  virtual void send_to_variable_ui(const std::string& dialog, const std::string& keyword,
+                                   const Value& value, const RowStatus& status, bool update) = 0;
+  virtual Value receive_unconverted_variable_value(const std::string& dialog,
+                                                   const std::string& keyword) = 0;
+  // Sets a panel symbol. An indicator's takes :indicator-on, :indicator-off-normal, :indicator-off.
+  virtual void send_to_gui(const std::string& symbol, Value value) = 0;
+
+  virtual void update_variable_ui(const std::string& dialog, const std::string& keyword,
+                                  Refresh refresh) = 0;
+  virtual void update_variable_indicator_ui(const std::string& dialog,
+                                            const std::string& keyword) = 0;
+  // Mark the row whose input starts, is over, or was broken off.
+  virtual void enter_variable_ui(const std::string& dialog, const std::string& keyword) = 0;
+  virtual void reset_variable_ui(const std::string& dialog, const std::string& keyword,
+                                 bool sensitivity) = 0;
+  virtual void cancel_variable_ui(const std::string& dialog, const std::string& keyword) = 0;
+  virtual void reset_variable_titles(const std::string& dialog) = 0;
+  // Shows on the OK button what the must-check symbol holds.
+  virtual void update_complete_button_focus(const std::string& dialog) = 0;
+
+  // Takes the title from a panel symbol, when that has been set.
+  virtual void receive_dialog_title(const std::string& dialog, const std::string& symbol) = 0;
+  virtual void change_dialog_title(const std::string& dialog, const std::string& title) = 0;
+};
+
+}  // namespace catalog

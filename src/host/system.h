@@ -1,0 +1,79 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "host/interface.h"
+#include "host/value.h"
+
+namespace catalog {
+
+enum class Platform { windows, hp_ux };
+
+struct Event {
+  std::string name;
+};
+
+// The machine, and the host's own modules with their events. Nothing here fails.
+class System : public Interface {
+ public:
+  virtual Platform vn_inq_platform() = 0;
+  virtual std::optional<std::string> vn_sys_getenv(const std::string& name) = 0;
+  // Whether the file exists.
+  virtual bool vn_inq_file_status(const std::string& path) = 0;
+
+  // Whether a licensed module, or one that needs no licence, is running.
+  virtual bool module_active_p_fnc(const std::string& module) = 0;
+  virtual bool license_free_module_active_p(const std::string& module) = 0;
+
+  virtual Event module_activation_event_fnc(const std::string& module) = 0;
+  virtual Event module_deactivation_event_fnc(const std::string& module) = 0;
+  virtual Event vn_license_free_module_activation_event(const std::string& module) = 0;
+  // The handler runs each time the event is raised, until the host ends.
+  virtual void vn_subscribe_event(const Event& event, std::function<void()> handler) = 0;
+};
+
+// Property lists that outlast the host. It reports its own failures and does not throw.
+class PersistentData : public Interface {
+ public:
+  // Empty when there is no such record.
+  virtual std::optional<Value> vn_get_persistent_data(const std::string& application,
+                                                      const std::string& key) = 0;
+  // Replaces the whole record; false when it could not be kept.
+  virtual bool vn_set_persistent_data(const std::string& application, const std::string& key,
+                                      Value record) = 0;
+};
+
+// Selects the rows whose column holds the value.
+struct RowMatch {
+  std::string column;
+  Value value;
+};
+
+// Named tables in the host's memory. Changing a table that does not exist fails.
+class LogicalTables : public Interface {
+ public:
+  virtual bool vn_logical_table_p(const std::string& table) = 0;
+  // NIL when there is no such table or row.
+  virtual Value vn_read_logical_table_cell(const std::string& table, const std::string& column,
+                                           const RowMatch& row) = 0;
+  virtual void vn_write_logical_table_cell(const std::string& table, const std::string& column,
+                                           const RowMatch& row, Value value) = 0;
+  // Appends a row; the contents fill its columns from the first.
+  virtual void vn_insert_logical_table_row(const std::string& table, List contents) = 0;
+  // Removes every matching row, which may be none.
+  virtual void vn_remove_logical_table_row(const std::string& table, const RowMatch& row) = 0;
+};
+
+// Talking to the user. Showing an error ends nothing.
+class Displays : public Interface {
+ public:
+  virtual void vn_display_error(const std::string& text) = 0;
+  // Shows a notice.
+  virtual void display(const std::string& text) = 0;
+  // Waits for the answer; true only for yes.
+  virtual bool vn_display_question(const std::string& text) = 0;
+};
+
+}  // namespace catalog

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "host/geometry.h"
+#include "host/object.h"
+
+namespace catalog {
+
+struct Symbol {
+  std::string name;  // "package::name", or the name alone
+
+  bool operator==(const Symbol&) const = default;
+};
+
+struct Keyword {
+  std::string name;  // without the colon
+
+  bool operator==(const Keyword&) const = default;
+};
+
+class Value;
+using List = std::vector<Value>;
+
+// A datum of the host's Lisp. NIL is false, the empty list and the absent value alike. Lists are
+// immutable and shared, so a copy is cheap.
+class Value {
+ public:
+  Value() = default;
+  // A template, so that a pointer does not turn into a flag.
+  template <std::same_as<bool> Flag>
+  Value(Flag flag) : data_(flag ? Data(True{}) : Data()) {}
+  Value(int number) : data_(std::int64_t{number}) {}
+  Value(std::int64_t number) : data_(number) {}
+  Value(double number) : data_(number) {}
+  Value(std::string text) : data_(std::move(text)) {}
+  Value(const char* text) : data_(std::string(text)) {}
+  Value(Symbol symbol) : data_(std::move(symbol)) {}
+  Value(Keyword keyword) : data_(std::move(keyword)) {}
+  Value(Object object) : data_(object) {}
+  // `line` is where the list was read, for error messages.
+  Value(List items, int line = 0);
+  Value(Vec3 point);
+  Value(const Axis& axis);
+  Value(const std::vector<Object>& objects);
+  template <class T>
+  Value(const std::optional<T>& value) : Value(value ? Value(*value) : Value()) {}
+
+  explicit operator bool() const { return !std::holds_alternative<std::monostate>(data_); }
+  bool operator==(const Value& other) const;
+
+  // Each of these is empty when the value is of another type.
+  const std::string* text() const { return std::get_if<std::string>(&data_); }
+  const Symbol* symbol() const { return std::get_if<Symbol>(&data_); }
+  const Keyword* keyword() const { return std::get_if<Keyword>(&data_); }
+  std::optional<std::int64_t> integer() const;
+  std::optional<double> number() const;
+  std::optional<Object> object() const;
+  std::optional<Vec3> point() const;
+  std::optional<Axis> axis() const;
+  std::string text_or_empty() const { return text() ? *text() : std::string(); }
+  const List& items() const;
+
+  bool is_true() const { return std::holds_alternative<True>(data_); }
+  bool is_list() const { return !*this || !items().empty(); }
+  bool is_symbol(std::string_view name) const { return symbol() && symbol()->name == name; }
+  bool is_keyword(std::string_view name) const { return keyword() && keyword()->name == name; }
+
+  // The element of a list, NIL beyond its end.
+  const Value& at(std::size_t index) const;
+  // The value under a keyword of a property list, NIL when it has none.
+  const Value& property(std::string_view key) const;
+  // The object that this is, or those that a list holds directly.
+  std::vector<Object> objects() const;
+  int line() const;
+
+ private:
+  struct True {
+    bool operator==(const True&) const = default;
+  };
+  struct Elements;
+  using Data = std::variant<std::monostate, True, std::int64_t, double, std::string, Symbol,
+                            Keyword, Object, std::shared_ptr<const Elements>>;
+
+  Data data_;
+};
+
+}  // namespace catalog
