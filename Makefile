@@ -1,0 +1,42 @@
+JOBS ?= $(shell nproc)
+SOURCES = $(shell find src standin tests bench -name '*.cpp' -o -name '*.h')
+
+.PHONY: build run test sanitize bench format check-format tidy clean
+
+build:
+	@scripts/install-packages build
+	cmake --preset default --log-level=WARNING
+	cmake --build --preset default --target catalog-host
+
+run: build
+	build/catalog-host --home build/home --model examples/rig.lisp examples/menu.lisp
+	build/catalog-host --home build/home --model examples/rig.lisp examples/scripts/edges.lisp
+
+test: build
+	cmake --build --preset default
+	ctest --preset default --parallel $(JOBS)
+
+sanitize:
+	@scripts/install-packages build
+	cmake --preset sanitize --log-level=WARNING
+	cmake --build --preset sanitize
+	ctest --preset sanitize --parallel $(JOBS)
+
+bench: build
+	cmake --build --preset default --target catalog-bench
+	build/catalog-bench
+
+format:
+	@scripts/install-packages format
+	@clang-format-14 -i $(SOURCES)
+
+check-format:
+	@scripts/install-packages format
+	@clang-format-14 --dry-run --Werror $(SOURCES)
+
+tidy: build
+	@scripts/install-packages tidy
+	run-clang-tidy-14 -quiet -j $(JOBS) -p build '$(CURDIR)/(src|standin)/'
+
+clean:
+	rm -rf build

@@ -1,0 +1,2 @@
+; Storing a dynamic part needs one of the host's dynamic-modelling modules.
+(:modules ("DYNAMIC_PARAMETRICS"))

@@ -1,0 +1,99 @@
+#include "standin/addon/catalog_browser.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "addon/messages.h"
+#include "addon/variables.h"
+#include "standin/addon/entry.h"
+#include "standin/host/lisp.h"
+
+namespace standin {
+
+bool is_company_path(Host& host, const std::string& path) {
+  const Value groups = host.environment.symbol_value(variable::kx_catalog_all_main_company_groups);
+  return std::ranges::count(groups.items(), Value(main_group_of(path))) > 0;
+}
+
+Value CatalogBrowser::kx_cat_uict_init() {
+  main_group_ = host_.environment.funcall("kx-catalog-modul::kx-catalog-get-main-group-name", {})
+                    .text_or_empty();
+  return true;
+}
+
+void CatalogBrowser::kx_cat_uict_init_main_window() { host_.screen.controls.clear(); }
+
+// Text has one view only.
+void CatalogBrowser::kx_cat_uict_call_main_window(const std::string& group,
+                                                  const std::string& /*view_mode*/) {
+  open(Window::all, group);
+}
+
+void CatalogBrowser::kx_cat_uict_call_reduced_main_window(const std::string& /*group*/,
+                                                          const std::string& /*view_mode*/) {
+  open(Window::company, "the company's groups");
+}
+
+void CatalogBrowser::open(Window window, const std::string& heading) {
+  host_.faults.check("open browser");
+  window_ = window;
+  host_.terminal.display("The browser is open at " + heading +
+                         ": (choose \"group/name\") chooses, (catalog) lists.");
+}
+
+void CatalogBrowser::kx_cat_uict_filter_curr_grp() {
+  const Value title = host_.environment.symbol_value(variable::kx_catalog_msg)
+                          .at(static_cast<std::size_t>(Message::favorites_filter));
+  auto& controls = host_.screen.controls;
+  if (Value(controls["KX-CATALOG-MAIN-SEARCH-TX"]) != title ||
+      !controls.contains("KX-CATALOG-MAIN-SEARCH-REKURSIV-TB"))
+    return;
+
+  const std::vector<std::string> keys = favorites_.keys();
+  window_ = Window::favorites;
+  host_.terminal.display(title.text_or_empty() + (keys.empty() ? ": none" : ":"));
+  for (const std::string& key : keys) host_.terminal.display("  " + key);
+}
+
+Value CatalogBrowser::choose(const Value& form) {
+  if (!is_open()) throw Error("the browser is not open");
+  if (form.items().size() == 1) {
+    window_ = Window::closed;
+    return {};
+  }
+  const std::string* path = form.at(1).text();
+  if (!path || form.items().size() > 2)
+    throw Error("give (choose \"group/name\"), or (choose) to close the browser");
+  // A favourite may have outlived its entry.
+  if (window_ == Window::favorites) return *path;
+
+  const Value action = host_.environment.symbol_value(variable::kx_cat_uict_curr_aplly_actions);
+  const bool groups = action != Value(browser_action::entries);
+  const bool entries = action != Value(browser_action::groups);
+  if (!(groups && files_.is_group(*path)) && !(entries && files_.is_entry(*path))) {
+    const std::string wanted = groups && entries ? "group or entry" : groups ? "group" : "entry";
+    throw Error("the catalogue has no " + wanted + " " + print_brief(*path) +
+                "; (catalog) lists what it has");
+  }
+  if (window_ == Window::company && !is_company_path(host_, *path)) {
+    throw Error(print_brief(*path) + " is not in one of the company's groups");
+  }
+  return *path;
+}
+
+void CatalogBrowser::print() {
+  std::ostream& out = host_.terminal.out();
+  out << "Main group: " << main_group_ << '\n';
+  for (const CatalogFiles::Item& item : files_.list({})) {
+    try {
+      const std::string parameters = item.is_group ? "" : Entry(files_, item.path).parameters();
+      out << "  " << item.path << (item.is_group ? "/" : "")
+          << (parameters.empty() ? "" : "  with ") << parameters << '\n';
+    } catch (const Error& error) {
+      host_.terminal.vn_display_error(error.what());
+    }
+  }
+  for (const std::string& key : favorites_.keys()) out << "Favourite: " << key << '\n';
+}
+
+}  // namespace standin

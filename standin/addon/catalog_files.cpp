@@ -1,0 +1,101 @@
+#include "standin/addon/catalog_files.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+
+#include "standin/addon/sample.h"
+#include "standin/host/lisp.h"
+
+namespace standin {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_plain_component(std::string_view name) {
+  const auto is_control = [](char c) { return static_cast<unsigned char>(c) < ' '; };
+  return is_base_name(name) && std::ranges::none_of(name, is_control);
+}
+
+}  // namespace
+
+Path CatalogFiles::resolve(const std::string& path, const char* ending) const {
+  const auto refuse = [&] {
+    return Error(print_brief(path) + " is not a path inside the catalogue");
+  };
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    if (!is_plain_component(std::string_view(path).substr(start, end - start))) throw refuse();
+    start = end + 1;
+  }
+
+  // A link can lead out as well.
+  Path file = root_ / (path + ending);
+  std::error_code error;
+  const Path inside = fs::weakly_canonical(root_, error);
+  const Path actual = error ? Path() : fs::weakly_canonical(file, error);
+  if (error || std::mismatch(inside.begin(), inside.end(), actual.begin(), actual.end()).first !=
+                   inside.end())
+    throw refuse();
+  return file;
+}
+
+void CatalogFiles::install_sample() const {
+  std::map<std::string, std::vector<SampleFile>> missing;
+  for (const SampleFile& file : sample_files()) {
+    if (!is_present(root_ / main_group_of(file.path)))
+      missing[main_group_of(file.path)].push_back(file);
+  }
+
+  // A group appears whole or not at all, since half of one would never be completed.
+  const Path staging = root_.parent_path() / (".copying-" + std::to_string(getpid()));
+  for (const auto& [group, files] : missing) {
+    for (const SampleFile& file : files) {
+      make_directories((staging / file.path).parent_path());
+      write_file(staging / file.path, file.text, faults_);
+    }
+    std::error_code error;
+    fs::rename(staging / group, root_ / group, error);
+    std::error_code ignored;
+    fs::remove_all(staging, ignored);
+    if (error && !is_present(root_ / group))
+      throw Error((root_ / group).string() + ": cannot be created: " + error.message());
+  }
+}
+
+Value CatalogFiles::read_entry(const std::string& path) const {
+  if (is_entry(path)) return read_form(entry_file(path));
+  if (is_group(path))
+    throw Error(print_brief(path) + " is a group, not an entry; (catalog) lists the entries");
+  throw Error("the catalogue has no entry " + print_brief(path) + "; (catalog) lists what it has");
+}
+
+void CatalogFiles::write_entry(const std::string& path, const std::string& text) const {
+  write_file(entry_file(path), text, faults_);
+}
+
+std::vector<CatalogFiles::Item> CatalogFiles::list(const std::string& group) const {
+  std::vector<Item> items;
+  std::error_code error;
+  for (fs::recursive_directory_iterator at(group.empty() ? root_ : resolve(group, ""), error), end;
+       !error && at != end; at.increment(error)) {
+    const Path relative = at->path().lexically_relative(root_);
+    if (is_folder(at->path())) {
+      items.push_back({relative.string(), true});
+    } else if (relative.extension() == ".entry") {
+      items.push_back({Path(relative).replace_extension().string(), false});
+    }
+  }
+  std::ranges::sort(items, {}, [](const Item& item) { return Path(item.path); });
+  return items;
+}
+
+std::string parent_group(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string main_group_of(const std::string& path) { return path.substr(0, path.find('/')); }
+
+}  // namespace standin

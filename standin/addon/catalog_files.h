@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "standin/host/files.h"
+
+namespace standin {
+
+// The catalogue on disk: a directory for each group, a file for each entry. Every catalogue path
+// passes through `resolve`, which alone keeps it inside.
+class CatalogFiles {
+ public:
+  struct Item {
+    std::string path;
+    bool is_group;
+  };
+
+  CatalogFiles(Path root, const Faults& faults) : root_(std::move(root)), faults_(faults) {}
+
+  const Path& root() const { return root_; }
+  // Copies in the sample's main groups that are missing.
+  void install_sample() const;
+
+  // These fail for a path that leads out of the catalogue.
+  bool is_group(const std::string& path) const { return is_folder(resolve(path, "")); }
+  bool is_entry(const std::string& path) const { return is_present(entry_file(path)); }
+  Path entry_file(const std::string& path) const { return resolve(path, ".entry"); }
+  // Fails when there is no such entry, or its text is no form.
+  Value read_entry(const std::string& path) const;
+  void write_entry(const std::string& path, const std::string& text) const;
+
+  // All that lies below the group, sorted; an empty group is the whole catalogue.
+  std::vector<Item> list(const std::string& group) const;
+
+ private:
+  Path resolve(const std::string& path, const char* ending) const;
+
+  Path root_;
+  const Faults& faults_;
+};
+
+// "GROUP" of "GROUP/NAME"; empty for a main group.
+std::string parent_group(const std::string& path);
+std::string main_group_of(const std::string& path);
+
+}  // namespace standin

@@ -1,0 +1,105 @@
+#include "standin/addon/entry.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "standin/host/lisp.h"
+#include "standin/host/model_file.h"
+
+namespace standin {
+namespace {
+
+// Damage must show before an entry is loaded or overwritten.
+void check_instance(const Form& form) {
+  Model scratch;
+  read_instance(scratch, form, {});
+}
+
+Value extruded_part(const std::string& name, const Value& profile, double length) {
+  List outline{Symbol{"profile"}};
+  outline.insert(outline.end(), profile.items().begin(), profile.items().end());
+  return List{Symbol{"part"}, name, List{Symbol{"face"}, "bottom", Keyword{"v"}, Vec3{0, -1, 0}},
+              List{Symbol{"face"}, "top", Keyword{"origin"}, Vec3{0, 0, length}},
+              List{Symbol{"workplane"}, "profile", outline}};
+}
+
+}  // namespace
+
+Entry::Entry(const CatalogFiles& files, const std::string& path)
+    : path_(path), source_(files.entry_file(path).string()), form_(files.read_entry(path)) {
+  Form form(form_, source_);
+  if (form.head() == "table") {
+    type_ = Type::table;
+    read_rows(form);
+  } else if (form.head() == "extrusion") {
+    type_ = Type::extrusion;
+    if (!is_base_name(form.take_name())) form.fail("needs a plain name");
+    if (form.children().size() != 1 || !form.children()[0].at(0).is_symbol("profile"))
+      form.fail("needs one profile");
+    profile_ = read_profile(form.child(form.children()[0]));
+  } else {
+    check_instance(form);
+  }
+}
+
+void Entry::read_rows(const Form& table) {
+  for (const Value& item : table.children()) {
+    Form row = table.child(item);
+    if (row.head() != "row") row.fail("stands where (row \"name\" (part ...)) is expected");
+    const std::string& name = row.take_name();
+    if (row.children().size() != 1) row.fail("needs one part or assembly");
+    check_instance(row.child(row.children()[0]));
+    rows_.push_back({name, row.children()[0]});
+  }
+  if (rows_.empty()) table.fail("has no row");
+}
+
+std::string Entry::parameters() const {
+  if (type_ == Type::extrusion) return "a length in mm";
+  std::string names;
+  for (const Row& row : rows_)
+    names += (names.empty() ? "one of the rows " : " ") + print(row.name);
+  return names;
+}
+
+Value Entry::parameter(std::span<const Value> given) const {
+  if (type_ == Type::part) {
+    if (!given.empty()) throw Error(print_brief(path_) + " takes no row and no values");
+    return {};
+  }
+  if (given.size() == 1 && type_ == Type::extrusion && given[0].number().value_or(0) > 0)
+    return given[0].number();
+  for (std::size_t i = 0; given.size() == 1 && i < rows_.size(); ++i) {
+    if (given[0] == Value(rows_[i].name) || given[0].integer() == static_cast<std::int64_t>(i + 1))
+      return rows_[i].name;
+  }
+  throw Error(print_brief(path_) + " needs " + parameters() + " after its path");
+}
+
+Value Entry::instance_form(const Value& parameter) const {
+  if (type_ == Type::extrusion)
+    return extruded_part(form_.at(1).text_or_empty(), profile_, parameter.number().value_or(0));
+  const auto row = std::ranges::find(rows_, parameter.text_or_empty(), &Row::name);
+  return row == rows_.end() ? form_ : row->form;
+}
+
+// The label lets a saved model share its contents with later loads. It ends in a checksum, so that
+// an entry which has been stored anew does not pass for the old one.
+Node Entry::instantiate(Model& model, const Value& parameter) const {
+  const Value form = instance_form(parameter);
+  const std::string text = print(form);
+  const uLong checksum = crc32_z(0, reinterpret_cast<const Bytef*>(text.data()), text.size());
+  const std::string row = parameter.text() ? " " + *parameter.text() : "";
+
+  Node node =
+      read_instance(model, Form(form, source_), path_ + row + "@" + std::to_string(checksum));
+  node.situation = {};
+  return node;
+}
+
+std::string print_extrusion(const std::string& name, const Value& profile) {
+  return "(extrusion " + print(name) + "\n  " + print_profile(profile) + ")\n";
+}
+
+}  // namespace standin

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "standin/addon/catalog_files.h"
+#include "standin/host/form.h"
+#include "standin/host/model.h"
+
+namespace standin {
+
+// One entry of the catalogue, read and checked:
+//   (part ...) or (assembly ...)              a stored part
+//   (table (row "NAME" (part ...)) ...)       one part for each row
+//   (extrusion "NAME" (profile (u v) ...))    a profile, whose length is given at each load
+class Entry {
+ public:
+  enum class Type { part, table, extrusion };
+
+  Entry(const CatalogFiles& files, const std::string& path);
+
+  Type type() const { return type_; }
+  // What `(choose)` needs after the path, for a person.
+  std::string parameters() const;
+  // The name of a row, or a length, from what the user gave; NIL for a stored part.
+  Value parameter(std::span<const Value> given) const;
+  // A node for the tree. Loads with the same parameter share their contents.
+  Node instantiate(Model& model, const Value& parameter) const;
+
+ private:
+  struct Row {
+    std::string name;
+    Value form;
+  };
+
+  void read_rows(const Form& table);
+  Value instance_form(const Value& parameter) const;
+
+  std::string path_;
+  std::string source_;
+  Value form_;
+  Type type_ = Type::part;
+  std::vector<Row> rows_;
+  Value profile_;
+};
+
+std::string print_extrusion(const std::string& name, const Value& profile);
+
+}  // namespace standin

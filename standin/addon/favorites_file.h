@@ -1,0 +1,24 @@
+#pragma once
+
+#include "addon/library.h"
+#include "standin/host/host.h"
+
+namespace standin {
+
+class FavoritesFile : public Favorites {
+ public:
+  explicit FavoritesFile(Host& host) : host_(host), file_(host.home / "favorites.lisp") {}
+
+  void kx_cat_uict_read_favorites(const std::string& table) override;
+  void kx_cat_uict_write_favorites(const std::string& table) override;
+  bool kx_cat_uict_object_is_favorite(const std::string& table, const std::string& key) override;
+
+  // As the file has them; fails when it is damaged.
+  std::vector<std::string> keys() const;
+
+ private:
+  Host& host_;
+  Path file_;
+};
+
+}  // namespace standin

@@ -1,0 +1,96 @@
+#include "standin/addon/part_library.h"
+
+#include <algorithm>
+
+#include "standin/addon/catalog_browser.h"
+#include "standin/addon/entry.h"
+#include "standin/host/lisp.h"
+#include "standin/host/model_file.h"
+
+namespace standin {
+
+void PartLibrary::kx_catalog_save(const SaveRequest& request) {
+  windows_.kx_catalog_del_icon_fenster();
+  const Node& node = host_.model.node(request.object);
+  if (request.object == Model::root() || (!node.is_instance() && !node.profile)) {
+    throw Error("only a part, an assembly or a workplane with a profile can be stored");
+  }
+
+  const std::string path = request.overwrite ? existing_entry(request) : new_entry(request);
+  if (settings_.company_only && !is_company_path(host_, path)) {
+    throw Error("only the company's groups may be changed, and " +
+                print_brief(main_group_of(path)) + " is not one");
+  }
+  const std::string name = path.substr(path.rfind('/') + 1);
+  files_.write_entry(path, node.profile ? print_extrusion(name, node.profile)
+                                        : print_instance(host_.model, request.object, name));
+  host_.terminal.display("Stored " + path + ".");
+}
+
+std::string PartLibrary::new_entry(const SaveRequest& request) {
+  if (!files_.is_group(request.group))
+    throw Error("the catalogue has no group " + print_brief(request.group));
+  const std::string name = request.name.value_or(host_.model.node(request.object).name);
+  if (!is_base_name(name)) throw Error(print_brief(name) + " cannot be the name of an entry");
+
+  std::string path = request.group + "/" + name;
+  if (files_.is_entry(path) || files_.is_group(path))
+    throw Error("the catalogue already has " + print_brief(path));
+  return path;
+}
+
+std::string PartLibrary::existing_entry(const SaveRequest& request) {
+  if (host_.model.node(request.object).profile) {
+    if (!files_.is_entry(request.group))
+      throw Error("the catalogue has no group or extrusion " + print_brief(request.group));
+    if (Entry(files_, request.group).type() != Entry::Type::extrusion)
+      throw Error(print_brief(request.group) + " is not an extrusion");
+    return request.group;
+  }
+
+  std::string origin = host_.model.node(request.object).attributes.at(0).text_or_empty();
+  if (parent_group(origin) != request.group)
+    throw Error("the part did not come from the group " + print_brief(request.group));
+  if (Entry(files_, origin).type() != Entry::Type::part)
+    throw Error(print_brief(origin) + " is not a stored part");
+  return origin;
+}
+
+// An emptied group is not copied in again, which is how a standard is uninstalled.
+bool PartLibrary::kx_catalog_check_installed_standard(const std::string& main_group) {
+  try {
+    return std::ranges::any_of(files_.list(main_group),
+                               [](const CatalogFiles::Item& item) { return !item.is_group; });
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+int PartLibrary::kx_cat_uict_group_csl_file_to_ltab(const std::string& group,
+                                                    const std::string& table) {
+  try {
+    if (!files_.is_group(group)) return 1;
+    std::vector<List> rows;
+    for (const CatalogFiles::Item& item : files_.list(group))
+      rows.push_back({item.path, item.is_group});
+    host_.tables.create(table, {"object", "group"}, std::move(rows));
+    return 0;
+  } catch (const Error&) {
+    return 1;
+  }
+}
+
+// One size of a parametric entry has that size as its second attribute.
+bool PartLibrary::kx_catalog_check_dyn_generic_part(Object part) {
+  return kx_catalog_get_dyn_rset(part) &&
+         host_.model.node(part).attributes.at(1).text_or_empty().empty();
+}
+
+std::vector<std::string> PartLibrary::kx_catalog_lies_object_attributes(Object part) {
+  std::vector<std::string> texts;
+  for (const Value& attribute : host_.model.node(part).attributes.items())
+    texts.push_back(attribute.text_or_empty());
+  return texts;
+}
+
+}  // namespace standin

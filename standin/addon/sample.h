@@ -1,0 +1,15 @@
+#pragma once
+
+#include <span>
+
+namespace standin {
+
+struct SampleFile {
+  const char* path;  // below the catalogue
+  const char* text;
+};
+
+// The files under sample/, which the build embeds.
+std::span<const SampleFile> sample_files();
+
+}  // namespace standin

@@ -1,0 +1,224 @@
+#include "standin/console/console.h"
+
+#include <ostream>
+#include <sstream>
+#include <utility>
+
+#include "standin/host/model_file.h"
+
+namespace standin {
+namespace {
+
+constexpr const char* input_ended = "the input ended while a dialog was open; it is cancelled";
+
+bool is_view(const Value& datum) {
+  const Value& head = datum.at(0);
+  return datum.items().size() == 1 && (head.is_symbol("model") || head.is_symbol("panel") ||
+                                       head.is_symbol("menu") || head.is_symbol("catalog"));
+}
+
+// Commands are looked up where the user types them.
+std::string user_symbol(const Value& datum) {
+  const std::string& name = datum.symbol()->name;
+  return name.find(':') == std::string::npos ? "pux::" + name : name;
+}
+
+}  // namespace
+
+Console::Console(Workstation& workstation, User user)
+    : host_(workstation.host), addon_(workstation.addon), user_(user) {
+  host_.terminal.ask = [this](const std::string& prompt) { return ask(prompt); };
+}
+
+Console::~Console() { host_.terminal.ask = nullptr; }
+
+void Console::run(Reader& reader) {
+  reader_ = &reader;
+  while (const std::optional<Input> input =
+             next(host_.loop.has_action() ? host_.loop.current().prompt : "")) {
+    try {
+      handle(*input);
+    } catch (const Error& error) {
+      host_.terminal.vn_display_error(error.what());
+    }
+  }
+  reader_ = nullptr;
+}
+
+void Console::end_input() {
+  if (host_.loop.has_action()) host_.terminal.vn_display_error(input_ended);
+  while (host_.loop.has_action()) host_.loop.terminate(Action::Termination::cancel);
+  host_.terminal.location.clear();
+}
+
+// Reading
+
+std::optional<Console::Input> Console::next(const std::string& prompt) {
+  if (unread_) return std::exchange(unread_, {});
+  if (const std::optional<std::string> line = host_.loop.take_buffered()) {
+    std::istringstream text(*line);
+    Reader queued(text, "queued input");
+    return with_arguments(queued, queued.read().value_or(Value()));
+  }
+  while (reader_) {
+    try {
+      return read(prompt);
+    } catch (const Error& error) {
+      // The reader names the place itself.
+      host_.terminal.location.clear();
+      host_.terminal.vn_display_error(error.what());
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Console::Input> Console::read(const std::string& prompt) {
+  show_panel();
+  if (user_ == User::person && reader_->at_end_of_line()) {
+    host_.terminal.out() << prompt << (prompt.empty() ? "> " : "\n> ") << std::flush;
+  }
+  std::optional<Value> datum = reader_->read();
+  if (!datum) return std::nullopt;
+
+  Input input = with_arguments(*reader_, std::move(*datum));
+  if (user_ == User::script) {
+    host_.terminal.location = reader_->location();
+    echo(prompt, input);
+  }
+  return input;
+}
+
+// A mistyped command takes its arguments along, or they would reach the dialog that is open.
+Console::Input Console::with_arguments(Reader& reader, Value datum) {
+  Input input{std::move(datum)};
+  for (const char* word : {"ok", "cancel", "abort", "help", "yes", "no"}) {
+    if (!input.datum.symbol() || input.datum.is_symbol(word)) return input;
+  }
+  while (std::optional<Value> argument = reader.read_argument())
+    input.arguments.push_back(std::move(*argument));
+  return input;
+}
+
+// The prompt's hint in brackets is for someone who has yet to type.
+void Console::echo(const std::string& prompt, const Input& input) {
+  if (is_view(input.datum)) return;
+  std::ostream& out = host_.terminal.out();
+  out << prompt.substr(0, prompt.find(" [")) << "> "
+      << print_brief(input.datum.symbol() ? Symbol{reader_->spelling()} : input.datum);
+  for (const Value& argument : input.arguments) out << ' ' << print_brief(argument);
+  out << '\n';
+}
+
+// A person sees it whenever it has changed, a script only on request.
+void Console::show_panel() {
+  if (user_ != User::person || !reader_->at_end_of_line()) return;
+  const bool waits = host_.loop.current().waiting != Action::Waiting::no;
+  std::string panel = waits ? host_.panels.text(host_.loop.panel_dialog()) : "";
+  if (panel != shown_panel_) host_.terminal.out() << panel;
+  shown_panel_ = std::move(panel);
+}
+
+// Acting
+
+void Console::handle(const Input& input) {
+  if (handle_aside(input)) return;
+  const Value& datum = input.datum;
+  Loop& loop = host_.loop;
+
+  if (is_command(datum)) return run_command(input);
+  if (datum.is_symbol("yes") || datum.is_symbol("no")) throw Error("no question is open");
+  const bool ends = datum.is_symbol("ok") || datum.is_symbol("cancel") || datum.is_symbol("abort");
+  if (datum.symbol() && !ends)
+    throw Error("there is no command " + print_brief(datum) +
+                "; (menu) lists the commands, help the input");
+  if (!loop.has_action())
+    throw Error(print_brief(datum) + " needs an open dialog; (menu) lists the commands");
+
+  if (datum.is_symbol("abort")) return loop.abort();
+  if (ends)
+    return loop.terminate(datum.is_symbol("ok") ? Action::Termination::ok
+                                                : Action::Termination::cancel);
+  if (!datum.at(0).is_symbol("choose")) return loop.feed(datum);
+  if (Value choice = addon_.browser.choose(datum)) loop.feed(std::move(choice));
+}
+
+std::optional<Value> Console::ask(const std::string& prompt) {
+  while (std::optional<Input> input = next(prompt)) {
+    if (input->datum.is_symbol("abort")) throw Aborted();
+    if (input->datum.is_symbol("cancel")) return std::nullopt;
+    try {
+      if (handle_aside(*input)) continue;
+      if (!is_command(input->datum)) return input->datum;
+      // Only a dialog with a panel can be interrupted, so that interruptions do not pile up.
+      if (ends_open_dialog(*input) || host_.loop.current().dialog != host_.loop.panel_dialog()) {
+        unread_ = std::move(input);
+        return std::nullopt;
+      }
+      run_command(*input);
+    } catch (const Error& error) {
+      host_.terminal.vn_display_error(error.what());
+    }
+  }
+  if (host_.loop.has_action()) host_.terminal.vn_display_error(input_ended);
+  return std::nullopt;
+}
+
+// What disturbs no dialog.
+bool Console::handle_aside(const Input& input) {
+  if (is_view(input.datum)) {
+    print_view(input.datum.at(0).symbol()->name);
+  } else if (input.datum.is_symbol("help")) {
+    help();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void Console::print_view(const std::string& view) {
+  std::ostream& out = host_.terminal.out();
+  if (view == "model") {
+    out << print_model(host_.model);
+  } else if (view == "menu") {
+    host_.menus.print(out);
+  } else if (view == "catalog") {
+    addon_.browser.print();
+  } else {
+    shown_panel_ = host_.panels.text(host_.loop.panel_dialog());
+    out << (shown_panel_.empty() ? "No panel is open.\n" : shown_panel_);
+  }
+}
+
+void Console::help() {
+  if (const std::string dialog = host_.loop.panel_dialog(); !dialog.empty()) {
+    return host_.framework.registration(dialog).ui.help_action();
+  }
+  host_.menus.help();
+  host_.terminal.out() << input_text;
+}
+
+bool Console::is_command(const Value& datum) const {
+  return datum.symbol() && (addon_.suite.available_command(datum.symbol()->name) ||
+                            host_.environment.is_procedure(user_symbol(datum)));
+}
+
+bool Console::ends_open_dialog(const Input& command) const {
+  const std::string* line = addon_.suite.available_command(command.datum.symbol()->name);
+  const Value name = line ? Symbol{line->substr(0, line->find(' '))} : command.datum;
+  return host_.environment.property(user_symbol(name), "frame2::action-eval")
+      .at(0)
+      .is_symbol("frame2::terminateal");
+}
+
+void Console::run_command(const Input& command) {
+  Input call{command.datum};
+  if (const std::string* line = addon_.suite.available_command(command.datum.symbol()->name)) {
+    std::istringstream text(*line);
+    Reader reader(text, "available command");
+    call = with_arguments(reader, reader.read().value_or(Value()));
+  }
+  call.arguments.insert(call.arguments.end(), command.arguments.begin(), command.arguments.end());
+  host_.environment.funcall(user_symbol(call.datum), call.arguments);
+}
+
+}  // namespace standin

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "standin/console/workstation.h"
+#include "standin/host/lisp.h"
+
+namespace standin {
+
+// Reads the user's input and hands it to whatever waits for it.
+class Console {
+ public:
+  // A person sees each prompt before they type; a script's input is echoed after its prompt.
+  enum class User { person, script };
+
+  Console(Workstation& workstation, User user);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  ~Console();
+
+  // Takes all the input. A dialog may still be open afterwards.
+  void run(Reader& reader);
+  // Cancels an open dialog, which is an error.
+  void end_input();
+
+ private:
+  struct Input {
+    Value datum;
+    List arguments;  // of a command
+  };
+
+  std::optional<Input> next(const std::string& prompt);
+  std::optional<Input> read(const std::string& prompt);
+  Input with_arguments(Reader& reader, Value datum);
+  void echo(const std::string& prompt, const Input& input);
+  void show_panel();
+
+  void handle(const Input& input);
+  std::optional<Value> ask(const std::string& prompt);
+  bool handle_aside(const Input& input);
+  void print_view(const std::string& view);
+  void help();
+  bool is_command(const Value& datum) const;
+  bool ends_open_dialog(const Input& command) const;
+  void run_command(const Input& command);
+
+  Host& host_;
+  Addon& addon_;
+  User user_;
+  Reader* reader_ = nullptr;
+  std::optional<Input> unread_;
+  std::string shown_panel_;
+};
+
+// The whole program; returns its exit status.
+int run_program(const Options& options, std::istream& input, Console::User user, std::ostream& out,
+                std::ostream& errors);
+
+}  // namespace standin

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "standin/host/files.h"
+
+namespace standin {
+
+struct Options {
+  Path module;
+  Path home;
+  std::optional<Path> model;
+  std::optional<Path> save;
+  std::optional<Path> settings;
+  std::optional<Path> script;
+  bool help = false;
+};
+
+// The arguments after the program's name. Fails on bad usage.
+Options parse_options(std::span<const std::string_view> arguments);
+
+extern const char* const usage_text;
+extern const char* const input_text;
+
+}  // namespace standin

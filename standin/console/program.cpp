@@ -1,0 +1,76 @@
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "standin/console/console.h"
+#include "standin/host/model_file.h"
+
+namespace standin {
+namespace {
+
+enum ExitStatus { success = 0, error_shown = 1, cannot_start = 2 };
+
+// Half a script could do half of something, so one that is malformed is not run at all.
+bool is_well_formed(const std::string& script, const std::string& source, Terminal& terminal) {
+  std::istringstream text(script);
+  try {
+    for (Reader reader(text, source); reader.read();) {
+    }
+    return true;
+  } catch (const Error& error) {
+    terminal.vn_display_error(error.what());
+    return false;
+  }
+}
+
+void play(Workstation& workstation, std::istream& input, const std::string& source,
+          Console::User user) {
+  Console console(workstation, user);
+  Reader reader(input, source);
+  if (user == Console::User::person) {
+    workstation.host.terminal.display(
+        "CATALOG is active. (menu) lists the commands, help explains the input, Ctrl-D ends.");
+  }
+  console.run(reader);
+  console.end_input();
+}
+
+void save(Host& host, const Path& file) {
+  try {
+    write_file(file, print_model(host.model), host.faults);
+  } catch (const Error& error) {
+    host.terminal.vn_display_error(error.what());
+  }
+}
+
+}  // namespace
+
+int run_program(const Options& options, std::istream& input, Console::User user, std::ostream& out,
+                std::ostream& errors) {
+  std::unique_ptr<Workstation> workstation;
+  std::string script;
+  bool playable = true;
+  try {
+    if (options.script) script = read_file(*options.script);
+    workstation = std::make_unique<Workstation>(options, out, errors);
+    if (options.script)
+      playable = is_well_formed(script, options.script->string(), workstation->host.terminal);
+    if (playable) workstation->activate();
+  } catch (const Error& error) {
+    errors << "error: " << error.what() << '\n';
+    return cannot_start;
+  }
+
+  if (!options.script) {
+    play(*workstation, input, "stdin", user);
+  } else if (playable) {
+    std::istringstream text(std::move(script));
+    play(*workstation, text, options.script->string(), Console::User::script);
+  }
+  // A script that was not run changes no file.
+  if (options.save && (playable || !is_present(*options.save)))
+    save(workstation->host, *options.save);
+  return workstation->host.terminal.errors_shown() > 0 ? error_shown : success;
+}
+
+}  // namespace standin

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <iosfwd>
+
+#include "standin/addon/addon.h"
+#include "standin/console/options.h"
+#include "standin/host/module_file.h"
+
+namespace standin {
+
+// The host with its model, the add-on, and the module loaded into them.
+class Workstation {
+ public:
+  // Fails when the module, the model or the settings cannot be read.
+  Workstation(const Options& options, std::ostream& out, std::ostream& errors);
+
+  void activate();
+
+  // First, since the host holds procedures of the module to the end.
+  ModuleFile module_file;
+  Host host;
+  Addon addon;
+};
+
+}  // namespace standin

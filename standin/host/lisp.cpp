@@ -1,0 +1,235 @@
+#include "standin/host/lisp.h"
+
+#include <algorithm>
+#include <array>
+
+#include <charconv>
+#include <sstream>
+#include <utility>
+
+namespace standin {
+namespace {
+
+// Deep enough for any model, and shallow enough for the stack.
+constexpr int deepest_list = 256;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f'; }
+bool ends_token(char c) { return is_blank(c) || c == '(' || c == ')' || c == '"' || c == ';'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Control characters, and the characters with which other readers evaluate.
+bool is_forbidden(char c) {
+  return static_cast<unsigned char>(c) < ' ' ||
+         std::string_view("#'`,|\\").find(c) != std::string_view::npos;
+}
+
+bool looks_like_number(std::string_view token) {
+  if (token.starts_with('-') || token.starts_with('+')) token.remove_prefix(1);
+  if (token.starts_with('.')) token.remove_prefix(1);
+  return !token.empty() && is_digit(token.front());
+}
+
+template <class Number>
+std::optional<Number> parse(std::string_view token) {
+  if (token.starts_with('+')) token.remove_prefix(1);
+  Number number{};
+  const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), number);
+  return error == std::errc() && end == token.data() + token.size() ? std::optional(number)
+                                                                    : std::nullopt;
+}
+
+// Stops once the text is longer than `limit`.
+void print_to(std::string& out, const Value& value, std::size_t limit) {
+  if (const std::string* text = value.text()) {
+    out += '"';
+    for (const char c : *text) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  } else if (const auto integer = value.integer()) {
+    out += std::to_string(*integer);
+  } else if (const auto real = value.number()) {
+    const std::string digits = print_number(*real);
+    out += digits.find_first_of(".e") == std::string::npos ? digits + ".0" : digits;
+  } else if (value.symbol()) {
+    out += value.symbol()->name;
+  } else if (value.keyword()) {
+    out += ":" + value.keyword()->name;
+  } else if (value.object()) {
+    out += "<object>";
+  } else if (value.items().empty()) {
+    out += value ? "t" : "nil";
+  } else {
+    char before = '(';
+    for (const Value& item : value.items()) {
+      if (out.size() > limit) return;
+      out += std::exchange(before, ' ');
+      print_to(out, item, limit);
+    }
+    out += ')';
+  }
+}
+
+}  // namespace
+
+std::optional<Value> Reader::read() {
+  if (!skip_blanks()) return std::nullopt;
+  datum_line_ = line_number_;
+  spelling_ = peek_token();
+  return read_datum(0);
+}
+
+std::optional<Value> Reader::read_argument() {
+  if (!skip_blanks_on_line()) return std::nullopt;
+  const char first = line_[column_];
+  if (first != ':' && first != '"' && !looks_like_number(peek_token())) return std::nullopt;
+  return read_datum(0);
+}
+
+std::string Reader::location() const { return source_ + ":" + std::to_string(datum_line_); }
+
+bool Reader::next_line() {
+  column_ = 0;
+  if (!std::getline(input_, line_)) {
+    line_.clear();
+    return false;
+  }
+  constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+  if (++line_number_ == 1 && line_.starts_with(byte_order_mark)) column_ = byte_order_mark.size();
+  return true;
+}
+
+bool Reader::skip_blanks_on_line() {
+  while (column_ < line_.size() && is_blank(line_[column_])) ++column_;
+  return column_ < line_.size() && line_[column_] != ';';
+}
+
+bool Reader::skip_blanks() {
+  while (!skip_blanks_on_line()) {
+    if (!next_line()) return false;
+  }
+  return true;
+}
+
+Value Reader::read_datum(int depth) {
+  switch (line_[column_]) {
+    case '(': return read_list(depth + 1);
+    case ')': fail(line_number_, "this \")\" closes nothing");
+    case '"': return read_string();
+    default: return read_atom();
+  }
+}
+
+Value Reader::read_list(int depth) {
+  const int line = line_number_;
+  if (depth > deepest_list)
+    fail(line, "lists are nested more than " + std::to_string(deepest_list) + " deep");
+  ++column_;
+  List items;
+  items.reserve(3);
+  while (skip_blanks()) {
+    if (line_[column_] == ')') {
+      ++column_;
+      items.shrink_to_fit();
+      return {std::move(items), line};
+    }
+    items.push_back(read_datum(depth));
+  }
+  fail(line, "the input ends before this \"(\" is closed");
+}
+
+Value Reader::read_string() {
+  const int line = line_number_;
+  std::string text;
+  for (++column_;; text += '\n') {
+    while (column_ < line_.size()) {
+      const char c = line_[column_++];
+      if (c == '"') return text;
+      if (c != '\\') {
+        text += c;
+      } else if (column_ < line_.size()) {
+        text += line_[column_++];
+      }
+    }
+    if (!next_line()) fail(line, "the input ends before this string is closed");
+  }
+}
+
+std::string_view Reader::peek_token() const {
+  std::size_t end = column_;
+  while (end < line_.size() && !ends_token(line_[end])) ++end;
+  return std::string_view(line_).substr(column_, end - column_);
+}
+
+Value Reader::read_atom() {
+  const std::string_view token = peek_token();
+  column_ += token.size();
+  if (looks_like_number(token)) {
+    if (const auto integer = parse<std::int64_t>(token)) return *integer;
+    if (const auto real = parse<double>(token)) return *real;
+  }
+  if (std::ranges::any_of(token, is_forbidden) || token == ":") {
+    fail(line_number_, "expected a list, string, number, keyword or symbol");
+  }
+  if (looks_like_number(token))
+    fail(line_number_, print_brief(Symbol{std::string(token)}) + " is not a finite number");
+
+  if (token.starts_with(':')) return Keyword{lower_case(token.substr(1))};
+  std::string name = lower_case(token);
+  if (name == "t" || name == "nil") return name == "t";
+  return Symbol{std::move(name)};
+}
+
+void Reader::fail(int line, const std::string& what) {
+  column_ = line_.size();
+  throw Error(source_ + ":" + std::to_string(line) + ": " + what);
+}
+
+std::optional<Value> read_only_datum(std::string text, const std::string& source) {
+  std::istringstream input(std::move(text));
+  Reader reader(input, source);
+  std::optional<Value> datum = reader.read();
+  if (datum && reader.read())
+    throw Error(reader.location() + ": only one form is expected in this file");
+  return datum;
+}
+
+std::string print(const Value& value) {
+  std::string out;
+  print_to(out, value, std::string::npos);
+  return out;
+}
+
+std::string print_number(double number) {
+  std::array<char, 32> digits{};
+  // Adding zero turns a negative zero into a plain one.
+  char* end = std::to_chars(digits.data(), digits.data() + digits.size(), number + 0.0).ptr;
+  return {digits.data(), end};
+}
+
+std::string print_vector(Vec3 vector) {
+  return "(" + print_number(vector.x) + " " + print_number(vector.y) + " " +
+         print_number(vector.z) + ")";
+}
+
+std::string print_brief(const Value& value) {
+  constexpr std::size_t longest = 120;
+  std::string out;
+  print_to(out, value, longest);
+  if (out.size() <= longest) return out;
+  // Not in the middle of a UTF-8 sequence.
+  std::size_t cut = longest;
+  while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0U) == 0x80U) --cut;
+  return out.substr(0, cut) + " ...";
+}
+
+std::string lower_case(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+}  // namespace standin

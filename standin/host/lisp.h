@@ -1,0 +1,63 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "standin/host/common.h"
+
+namespace standin {
+
+// Reads Lisp data and never evaluates them. Symbols and keywords are folded to lower case. It reads
+// no further than the line that it needs, so it also serves a terminal.
+class Reader {
+ public:
+  // `source` names the input in error messages.
+  Reader(std::istream& input, std::string source) : input_(input), source_(std::move(source)) {}
+
+  // Empty at the end of the input. After an error the rest of that line is dropped.
+  std::optional<Value> read();
+  // The next datum, if it is a keyword, number or string on the present line.
+  std::optional<Value> read_argument();
+  // The next datum will need a new line.
+  bool at_end_of_line() { return !skip_blanks_on_line(); }
+  // "SOURCE:LINE" of the datum that `read` gave last.
+  std::string location() const;
+  // Its first token as it was written.
+  const std::string& spelling() const { return spelling_; }
+
+ private:
+  bool next_line();
+  bool skip_blanks_on_line();
+  bool skip_blanks();
+  Value read_datum(int depth);
+  Value read_list(int depth);
+  Value read_string();
+  std::string_view peek_token() const;
+  Value read_atom();
+  [[noreturn]] void fail(int line, const std::string& what);
+
+  std::istream& input_;
+  std::string source_;
+  std::string line_;
+  std::size_t column_ = 0;
+  int line_number_ = 0;
+  int datum_line_ = 0;
+  std::string spelling_;
+};
+
+// The one datum of a text; empty when there is none, and an error when there are more.
+std::optional<Value> read_only_datum(std::string text, const std::string& source);
+
+// As the reader reads it back.
+std::string print(const Value& value);
+// A number without a needless fraction, and a list of three such.
+std::string print_number(double number);
+std::string print_vector(Vec3 vector);
+// Cut short for a message.
+std::string print_brief(const Value& value);
+
+std::string lower_case(std::string_view text);
+
+}  // namespace standin

@@ -1,0 +1,223 @@
+#include "standin/host/loop.h"
+
+#include "standin/host/lisp.h"
+#include "standin/host/terminal.h"
+
+namespace standin {
+namespace {
+
+using Waiting = Action::Waiting;
+using Termination = Action::Termination;
+
+std::string framework_key(const Action& action, const char* ending) {
+  return "pers::" + action.dialog.substr(action.dialog.rfind(':') + 1) + ending;
+}
+
+std::string iaction_key(const Action& action, const char* event) {
+  return "(" + action.dialog + " frame2::action-" + event + "-iaction)";
+}
+
+std::string describe(Expected expected) {
+  switch (expected) {
+    case Expected::on_off: return ":on or :off";
+    case Expected::number: return "a number";
+    case Expected::length: return "a length in mm";
+    case Expected::point: return "(x y z)";
+    case Expected::text: return "a \"string\"";
+    case Expected::keyword: break;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<Value> Action::take_input(Waiting where) {
+  if (!inputs.empty()) {
+    Value input = std::move(inputs.front());
+    inputs.pop_front();
+    return input;
+  }
+  if (called) {
+    termination = Termination::ok;
+  } else {
+    waiting = where;
+  }
+  return std::nullopt;
+}
+
+// Running actions
+
+Value Loop::eval_action_terminateal(const std::string& dialog, StateMachine machine,
+                                    const List& arguments) {
+  while (has_action() && current().waiting != Waiting::no) terminate(Termination::cancel);
+  return start(dialog, std::move(machine), arguments, false);
+}
+
+Value Loop::eval_action_interrupt(const std::string& dialog, StateMachine machine,
+                                  const List& arguments) {
+  const bool interrupts = has_action();
+  if (interrupts) framework_.run_transition(iaction_key(current(), "interrupt-by"));
+  return start(dialog, std::move(machine), arguments, interrupts);
+}
+
+Value Loop::start(const std::string& dialog, StateMachine machine, const List& arguments,
+                  bool interrupts) {
+  const bool called = !interrupts && current().open_calls > 0;
+  stack_.push_back(
+      std::make_unique<Action>(Action{.dialog = dialog,
+                                      .machine = std::move(machine),
+                                      .called = called,
+                                      .interrupts = interrupts,
+                                      .inputs = {arguments.begin(), arguments.end()}}));
+  return drive(Call::start);
+}
+
+Value Loop::drive(Call call) {
+  Action& action = current();
+  action.waiting = Waiting::no;
+  bool failed = true;
+  try {
+    if (call == Call::start) framework_.run_transition(framework_key(action, "_entry"));
+    action.machine(call);
+    failed = false;
+  } catch (const std::exception& error) {
+    displays_.vn_display_error(error.what());
+  } catch (const Aborted&) {
+    action.inputs.clear();
+  }
+
+  if (failed && call != Call::exception) return drive(Call::exception);
+  return action.waiting == Waiting::no ? finish() : Value();
+}
+
+Value Loop::finish() {
+  framework_.run_transition(framework_key(current(), "_exit"));
+  const std::unique_ptr<Action> ended = std::move(stack_.back());
+  stack_.pop_back();
+
+  if (!has_action()) {
+    model_.forget_checkpoints();
+  } else if (ended->interrupts) {
+    framework_.run_transition(iaction_key(current(), "continue-from"));
+    // One that was interrupted in the middle of a command goes on there by itself.
+    if (current().waiting != Waiting::no) {
+      current().interrupted = true;
+      drive(Call::resume);
+    }
+  }
+  return ended->result;
+}
+
+void Loop::feed(Value input) {
+  if (current().waiting == Waiting::at_prompt) {
+    current().last_input = std::move(input);
+  } else {
+    current().inputs.push_back(std::move(input));
+  }
+  drive(Call::resume);
+}
+
+void Loop::terminate(Termination how) {
+  current().termination = how;
+  drive(Call::resume);
+}
+
+void Loop::abort() { drive(Call::exception); }
+
+bool Loop::has_panel(const Action& action) const {
+  return !framework_.registration(action.dialog).ui.panel_name.empty();
+}
+
+std::string Loop::panel_dialog() const {
+  for (auto action = stack_.rbegin(); action != stack_.rend(); ++action) {
+    if (has_panel(**action)) return (*action)->dialog;
+  }
+  return {};
+}
+
+std::optional<std::string> Loop::take_buffered() {
+  if (buffer_.empty()) return std::nullopt;
+  std::string line = std::move(buffer_.front());
+  buffer_.pop_front();
+  return line;
+}
+
+// What a state machine calls
+
+void Loop::init_state_form(const std::string& /*state*/, int number) {
+  Action& action = current();
+  // A state that is entered again after an interrupt keeps its picks.
+  if (number != action.state) action.subaction_open = false;
+  action.state = number;
+  action.interrupted = false;
+}
+
+bool Loop::handle_state_form(const Prompt& prompt) {
+  Action& action = current();
+  action.expected = prompt.expected;
+  action.prompt = prompt.expected == Expected::keyword
+                      ? prompt.text
+                      : prompt.text + " [" + describe(prompt.expected) + "]";
+  if (std::optional<Value> input = action.take_input(Waiting::at_prompt))
+    action.last_input = std::move(*input);
+  return action.waiting == Waiting::no;
+}
+
+bool Loop::try_conversions(Expected expected) {
+  const Value& input = current().last_input;
+  switch (expected) {
+    case Expected::on_off: return input.is_keyword("on") || input.is_keyword("off");
+    case Expected::number:
+    case Expected::length: return input.number().has_value();
+    case Expected::point: return input.point().has_value();
+    case Expected::text: return input.text() != nullptr;
+    case Expected::keyword: break;
+  }
+  return input.keyword() != nullptr;
+}
+
+void Loop::invalid_action_input() {
+  displays_.vn_display_error(print_brief(current().last_input) + " is not expected here; give " +
+                             describe(current().expected) + ", or a row's keyword");
+}
+
+bool Loop::handle_transition(const Value& /*value*/, bool /*prompted*/, const std::string& key) {
+  if (match_terminate_transition()) return false;
+  framework_.run_transition(key);
+  return true;
+}
+
+bool Loop::positive_terminate() {
+  const Action& action = current();
+  return action.termination == Termination::ok ||
+         (action.termination == Termination::none && !has_panel(action));
+}
+
+void Loop::clear_termination() {
+  current().termination = Termination::none;
+  current().last_input = top_prompt_input;
+}
+
+void Loop::cancel() {
+  current().termination = Termination::cancel;
+  current().inputs.clear();
+}
+
+void Loop::begin_action_call() {
+  faults_.check("action call");
+  ++current().open_calls;
+}
+
+void Loop::persistent_hilite_variable(const std::vector<Object>& objects) {
+  current().highlights.insert(objects.begin(), objects.end());
+}
+
+void Loop::persistent_unhilite_variable(const std::vector<Object>& objects,
+                                        const std::vector<Object>& assigned) {
+  const std::set<Object> spared(assigned.begin(), assigned.end());
+  for (const Object object : objects) {
+    if (!spared.contains(object)) current().highlights.erase(object);
+  }
+}
+
+}  // namespace standin

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <set>
+
+#include "host/action_loop.h"
+#include "host/graphics.h"
+#include "host/subactions.h"
+#include "standin/host/framework.h"
+#include "standin/host/model.h"
+
+namespace standin {
+
+// The record of one running action.
+struct Action {
+  enum class Waiting { no, at_prompt, in_subaction };
+  enum class Termination { none, ok, cancel };
+
+  std::string dialog;
+  StateMachine machine;
+  bool called = false;      // by another dialog, which gives all its input
+  bool interrupts = false;  // the action below it
+  std::deque<Value> inputs;
+
+  int state = 0;
+  Value last_input;
+  Value result;
+  Waiting waiting = Waiting::no;
+  Termination termination = Termination::none;
+  bool interrupted = false;
+  int open_calls = 0;
+
+  std::string prompt;  // with what it takes
+  Expected expected = Expected::keyword;
+  bool subaction_open = false;
+  SubactionResult subaction;  // as far as it has got
+  std::set<Object> picked;
+  std::set<Object> highlights;
+
+  // The next input; when there is none the action waits, or a called one ends with OK.
+  std::optional<Value> take_input(Waiting where);
+};
+
+// The action loop: a stack of actions, of which the top one gets the input.
+class Loop : public ActionLoop, public Highlights {
+ public:
+  Loop(const Framework& framework, Model& model, Displays& displays, const Faults& faults)
+      : framework_(framework), model_(model), displays_(displays), faults_(faults) {}
+
+  Value eval_action_terminateal(const std::string& dialog, StateMachine machine,
+                                const List& arguments) override;
+  Value eval_action_interrupt(const std::string& dialog, StateMachine machine,
+                              const List& arguments) override;
+
+  void clear_transient_fields() override { current().result = {}; }
+  void init_state_form(const std::string& state, int number) override;
+  int current_state() override { return current().state; }
+  void handle_state_form(Value result) override { current().last_input = std::move(result); }
+  bool handle_state_form(const Prompt& prompt) override;
+  Value last_state_input() override { return current().last_input; }
+  bool try_conversions(Expected expected) override;
+  void invalid_action_input() override;
+  // A typed point has no pointer to follow.
+  void end_catch_operation_flyby() override {}
+  std::string get_top_prompt_default_text() override {
+    return "Give a row's keyword, ok or cancel";
+  }
+
+  bool match_otherwise() override {
+    return !match_interrupt_transition() && !match_terminate_transition();
+  }
+  bool match_interrupt_transition() override { return current().interrupted; }
+  bool match_terminate_transition() override {
+    return current().termination != Action::Termination::none;
+  }
+  bool terminate_immediatly() override {
+    return current().waiting == Action::Waiting::in_subaction;
+  }
+  bool handle_transition(const Value& value, bool prompted, const std::string& key) override;
+  bool positive_terminate() override;
+  void clear_termination() override;
+  void cancel() override;
+  void set_action_result(Value result) override { current().result = std::move(result); }
+  bool input_buffer_is_empty_p() override { return current().inputs.empty() && buffer_.empty(); }
+  void put_buffer(const std::string& input) override { buffer_.push_back(input); }
+  void begin_action_call() override;
+  void end_action_call() override { --current().open_calls; }
+  bool vn_call_action_active_p() override { return current().called || current().open_calls > 0; }
+
+  void persistent_hilite_variable(const std::vector<Object>& objects) override;
+  void persistent_unhilite_variable(const std::vector<Object>& objects,
+                                    const std::vector<Object>& assigned) override;
+  void hilite_clear_all() override { current().highlights.clear(); }
+
+  bool has_action() const { return !stack_.empty(); }
+  // Outside every action this is an idle record.
+  Action& current() { return stack_.empty() ? idle_ : *stack_.back(); }
+  // The innermost dialog that has a panel; empty when there is none.
+  std::string panel_dialog() const;
+  // The next line that a dialog has queued.
+  std::optional<std::string> take_buffered();
+
+  // The user's input to the action that waits.
+  void feed(Value input);
+  void terminate(Action::Termination how);
+  void abort();
+
+ private:
+  Value start(const std::string& dialog, StateMachine machine, const List& arguments,
+              bool interrupts);
+  // Returns the action's result when it has ended.
+  Value drive(Call call);
+  Value finish();
+  bool has_panel(const Action& action) const;
+
+  const Framework& framework_;
+  Model& model_;
+  Displays& displays_;
+  const Faults& faults_;
+  std::vector<std::unique_ptr<Action>> stack_;
+  Action idle_;
+  std::deque<std::string> buffer_;
+};
+
+}  // namespace standin

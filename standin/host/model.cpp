@@ -1,0 +1,403 @@
+#include "standin/host/model.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+#include <utility>
+
+#include "standin/host/frames.h"
+#include "standin/host/lisp.h"
+
+namespace standin {
+namespace {
+
+// A handle is the number of its occurrence, counted from 1, with the element in the lowest bits.
+constexpr unsigned element_bits = 3;
+constexpr std::uint64_t element_mask = (1U << element_bits) - 1;
+constexpr std::array<std::string_view, 5> element_names{"", "top", "bottom", "wall", "cone"};
+
+Object handle_of(std::uint32_t occurrence) {
+  return {(std::uint64_t{occurrence} + 1) << element_bits};
+}
+std::uint32_t occurrence_of(Object object) {
+  return static_cast<std::uint32_t>((object.id >> element_bits) - 1);
+}
+std::uint64_t key_of(std::uint32_t parent, NodeId node) {
+  return std::uint64_t{parent} << 32U | node;
+}
+bool is_feature(const Node& node) {
+  return node.kind == NodeKind::face || node.kind == NodeKind::hole;
+}
+
+}  // namespace
+
+Model::Model() {
+  nodes_.push_back(
+      {.kind = NodeKind::assembly, .name = "/", .contents = add_contents(NodeKind::assembly)});
+  occurrences_.emplace_back();
+}
+
+// Inquiry
+
+Object Model::root() { return handle_of(0); }
+
+Element Model::element(Object object) { return static_cast<Element>(object.id & element_mask); }
+
+Object Model::with_element(Object hole, Element element) {
+  return {(hole.id & ~element_mask) | static_cast<std::uint64_t>(element)};
+}
+
+bool Model::exists(Object object) const {
+  std::uint32_t at = occurrence_of(object);
+  if (at >= occurrences_.size()) return false;
+  for (; at != 0; at = occurrences_[at].parent) {
+    const Occurrence& step = occurrences_[at];
+    if (step.superseded ||
+        nodes_[step.node].owner != nodes_[occurrences_[step.parent].node].contents)
+      return false;
+  }
+  return true;
+}
+
+const Model::Occurrence& Model::occurrence(Object object) const {
+  if (!exists(object)) throw Error("the object no longer exists");
+  return occurrences_[occurrence_of(object)];
+}
+
+NodeId Model::node_id(Object object) const { return occurrence(object).node; }
+
+const Contents& Model::contents(Object object) const {
+  const ContentsId id = node(object).contents;
+  if (id == no_contents) throw Error(path(object) + " is neither a part nor an assembly");
+  return contents_[id];
+}
+
+Object Model::owner(Object object) const { return handle_of(occurrence(object).parent); }
+
+Frame Model::global(Object object) const {
+  const Occurrence& own = occurrence(object);
+  Frame frame = nodes_[own.node].frame;
+  for (std::uint32_t at = own.parent; at != 0; at = occurrences_[at].parent) {
+    frame = nodes_[occurrences_[at].node].frame * frame;
+  }
+  return frame;
+}
+
+std::string Model::path(Object object) const {
+  if (object == root()) return "/";
+  const Node& own = node(object);
+  const Object above = owner(object);
+  std::string text =
+      (above == root() ? "" : path(above)) + (is_feature(own) ? ":" : "/") + own.name;
+  if (element(object) != Element::whole)
+    text.append(".").append(element_names.at(object.id & element_mask));
+  return text;
+}
+
+Focus Model::type(Object object) const {
+  switch (node(object).kind) {
+    case NodeKind::part: return Focus::part;
+    case NodeKind::assembly: return Focus::assembly;
+    case NodeKind::workplane: return Focus::workplane;
+    case NodeKind::workplane_set: return Focus::wpset;
+    case NodeKind::face: return Focus::plane;
+    case NodeKind::hole: break;
+  }
+  constexpr std::array by_element{Focus::none, Focus::circle_3d, Focus::circle_3d, Focus::cylinder,
+                                  Focus::cone};
+  return by_element.at(object.id & element_mask);
+}
+
+bool Model::read_only(Object object) const {
+  return node(object).is_instance() ? contents(object).read_only : read_only(owner(object));
+}
+
+std::optional<Object> Model::living(std::optional<Object> object) const {
+  return object && exists(*object) ? object : std::nullopt;
+}
+
+// Lookup
+
+Object Model::child(Object owner, NodeId id) {
+  const std::uint32_t parent = occurrence_of(owner);
+  const auto [entry, added] =
+      handles_.try_emplace(key_of(parent, id), static_cast<std::uint32_t>(occurrences_.size()));
+  if (added) occurrences_.push_back({parent, id});
+  return handle_of(entry->second);
+}
+
+std::optional<Object> Model::find_child(Object owner, const std::string& name) {
+  if (node(owner).contents == no_contents) return std::nullopt;
+  const auto& names = contents(owner).names;
+  const auto found = names.find(name);
+  return found == names.end() ? std::nullopt : std::optional(child(owner, found->second));
+}
+
+std::optional<Object> Model::find(std::string_view path) {
+  if (path == "/") return root();
+  const std::size_t colon = path.find(':');
+  std::string_view steps = path.substr(0, colon);
+  if (!steps.starts_with('/')) return std::nullopt;
+
+  Object at = root();
+  while (!steps.empty()) {
+    const std::size_t end = std::min(steps.find('/', 1), steps.size());
+    const std::optional<Object> next = find_child(at, std::string(steps.substr(1, end - 1)));
+    if (!next || is_feature(node(*next))) return std::nullopt;
+    at = *next;
+    steps.remove_prefix(end);
+  }
+  if (colon == std::string_view::npos) return at;
+
+  const std::string_view feature = path.substr(colon + 1);
+  if (const auto whole = find_child(at, std::string(feature)); whole && is_feature(node(*whole)))
+    return whole;
+
+  const std::size_t dot = feature.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  const std::optional<Object> hole = find_child(at, std::string(feature.substr(0, dot)));
+  const auto* named =
+      std::find(element_names.begin() + 1, element_names.end(), feature.substr(dot + 1));
+  if (!hole || node(*hole).kind != NodeKind::hole || named == element_names.end())
+    return std::nullopt;
+  const auto which = static_cast<Element>(named - element_names.begin());
+  if (which == Element::cone && node(*hole).hole.countersink == 0) return std::nullopt;
+  return with_element(*hole, which);
+}
+
+std::vector<Object> Model::children(Object owner) {
+  std::vector<Object> handles;
+  for (const NodeId id : contents(owner).children) handles.push_back(child(owner, id));
+  return handles;
+}
+
+void Model::for_each_instance(Object scope, const std::function<bool(Object)>& visit) {
+  std::unordered_set<ContentsId> seen;
+  const std::function<void(Object)> descend = [&](Object assembly) {
+    for (const NodeId id : contents(assembly).children) {
+      const Node& own = nodes_[id];
+      if (!own.is_instance()) continue;
+      const Object instance = child(assembly, id);
+      if (visit(instance) && own.kind == NodeKind::assembly && seen.insert(own.contents).second)
+        descend(instance);
+    }
+  };
+  descend(scope);
+}
+
+// Finds the end of a run of taken numbers by doubling and halving, without walking along it.
+std::string Model::free_name(Object owner, const std::string& prefix) {
+  Contents& siblings = contents_[node(owner).contents];
+  const auto taken = [&](std::uint64_t number) {
+    return siblings.names.contains(prefix + std::to_string(number));
+  };
+
+  std::uint64_t low =
+      siblings.last_number > 0 && taken(siblings.last_number) ? siblings.last_number : 0;
+  std::uint64_t step = 1;
+  for (; taken(low + step); step *= 2) low += step;
+  for (step /= 2; step > 0; step /= 2) {
+    if (taken(low + step)) low += step;
+  }
+  siblings.last_number = low + 1;
+  return prefix + std::to_string(siblings.last_number);
+}
+
+// "bolt" and "bolt.3" both go on as "bolt.N".
+std::string Model::unique_name(Object owner, const std::string& name) {
+  if (!contents(owner).names.contains(name)) return name;
+  const std::size_t stop = name.find_last_not_of("0123456789");
+  const bool numbered = stop != std::string::npos && name[stop] == '.' && stop + 1 < name.size();
+  return free_name(owner, numbered ? name.substr(0, stop + 1) : name + ".");
+}
+
+// Changes
+
+void Model::require_writable(Object owner) const {
+  if (read_only(owner)) throw Error(path(owner) + " is read-only");
+}
+
+NodeId Model::writable_node(Object object) const {
+  if (object == root()) throw Error("the root cannot be changed");
+  require_writable(owner(object));
+  return node_id(object);
+}
+
+void Model::require_room(Object owner, const std::string& name, ContentsId contents) const {
+  require_writable(owner);
+  if (!is_base_name(name)) throw Error(print_brief(name) + " cannot be a name");
+  if (this->contents(owner).names.contains(name)) {
+    throw Error(path(owner) + " already has an object named " + print_brief(name));
+  }
+  if (contents != no_contents && holds(contents, node(owner).contents)) {
+    throw Error(print_brief(name) + " cannot go into " + path(owner) + ": it would contain itself");
+  }
+}
+
+bool Model::holds(ContentsId outer, ContentsId inner) const {
+  if (contents_[outer].kind == NodeKind::part) return outer == inner;
+  std::unordered_set<ContentsId> seen{outer};
+  for (std::vector<ContentsId> open{outer}; !open.empty();) {
+    const ContentsId at = open.back();
+    open.pop_back();
+    if (at == inner) return true;
+    for (const NodeId id : contents_[at].children) {
+      const Node& own = nodes_[id];
+      if (own.kind == NodeKind::assembly && seen.insert(own.contents).second)
+        open.push_back(own.contents);
+    }
+  }
+  return false;
+}
+
+void Model::attach(NodeId id, ContentsId owner) {
+  nodes_[id].owner = owner;
+  if (owner == no_contents) return;
+  contents_[owner].children.insert(contents_[owner].children.end(), id);
+  contents_[owner].names.emplace(nodes_[id].name, id);
+}
+
+void Model::detach(NodeId id) {
+  const ContentsId owner = std::exchange(nodes_[id].owner, no_contents);
+  if (owner == no_contents) return;
+  contents_[owner].children.erase(id);
+  contents_[owner].names.erase(nodes_[id].name);
+}
+
+void Model::relink(NodeId id, ContentsId owner, std::string name) {
+  const auto link = [this, id](ContentsId to, std::string as) {
+    detach(id);
+    nodes_[id].name = std::move(as);
+    attach(id, to);
+  };
+  record([link, from = nodes_[id].owner, was = nodes_[id].name] { link(from, was); });
+  link(owner, std::move(name));
+}
+
+NodeId Model::add_node(ContentsId owner, Node node) {
+  const auto id = static_cast<NodeId>(nodes_.size());
+  nodes_.push_back(std::move(node));
+  attach(id, owner);
+  record([this, id] { detach(id); });
+  return id;
+}
+
+Object Model::create(Object owner, Node node) {
+  require_room(owner, node.name, node.contents);
+  node.frame = tidy(global(owner).inverse() * node.frame);
+  return child(owner, add_node(this->node(owner).contents, std::move(node)));
+}
+
+void Model::remove(Object object) { remove_node(writable_node(object)); }
+
+void Model::remove_node(NodeId id) { relink(id, no_contents, nodes_[id].name); }
+
+void Model::rename(Object object, const std::string& name) {
+  const NodeId id = writable_node(object);
+  if (nodes_[id].name == name) return;
+  require_room(owner(object), name, no_contents);
+  relink(id, nodes_[id].owner, name);
+}
+
+void Model::vacate(Object owner, const std::string& name) {
+  if (const std::optional<Object> holder = find_child(owner, name))
+    rename(*holder, unique_name(owner, name));
+}
+
+// Returns the handle that stood for the same path before, which dies.
+std::optional<std::uint32_t> Model::bind(std::uint32_t handle, std::uint32_t parent) {
+  Occurrence& own = occurrences_[handle];
+  handles_.erase(key_of(own.parent, own.node));
+  own.parent = parent;
+  const auto [entry, added] = handles_.try_emplace(key_of(parent, own.node), handle);
+  if (added) return std::nullopt;
+  occurrences_[entry->second].superseded = true;
+  return std::exchange(entry->second, handle);
+}
+
+void Model::move(Object object, Object new_owner, const std::string& name) {
+  const NodeId id = writable_node(object);
+  require_room(new_owner, name, nodes_[id].contents);
+  assign(nodes_[id].frame, tidy(global(new_owner).inverse() * global(object)));
+
+  const std::uint32_t handle = occurrence_of(object);
+  const std::uint32_t from = occurrences_[handle].parent;
+  const std::uint32_t to = occurrence_of(new_owner);
+  relink(id, node(new_owner).contents, name);
+  record([this, handle, from, to, id, displaced = bind(handle, to)] {
+    bind(handle, from);
+    if (!displaced) return;
+    occurrences_[*displaced].superseded = false;
+    handles_[key_of(to, id)] = *displaced;
+  });
+}
+
+void Model::set_global(Object object, const Frame& frame) {
+  assign(nodes_[writable_node(object)].frame, tidy(global(owner(object)).inverse() * frame));
+}
+
+void Model::set_situation(Object object, Value index) {
+  assign(nodes_[writable_node(object)].situation, std::move(index));
+}
+
+void Model::set_seat(Object object, int situation) {
+  assign(nodes_[writable_node(object)].seat, situation);
+}
+
+void Model::set_attributes(Object object, Value attributes) {
+  assign(nodes_[writable_node(object)].attributes, std::move(attributes));
+}
+
+void Model::set_reference(Object object, const Frame& local) {
+  if (object == root() || !node(object).is_instance())
+    throw Error(path(object) + " cannot have a reference system");
+  require_writable(object);
+  assign(contents_[node(object).contents].reference, std::optional(tidy(local)));
+}
+
+void Model::set_current_part(Object part) {
+  if (type(part) != Focus::part) throw Error(path(part) + " is not a part");
+  assign(current_part_, std::optional(part));
+}
+
+void Model::set_current_workplane(Object workplane) {
+  if (type(workplane) != Focus::workplane) throw Error(path(workplane) + " is not a workplane");
+  assign(current_workplane_, std::optional(workplane));
+}
+
+// Contents
+
+ContentsId Model::add_contents(NodeKind kind) {
+  contents_.push_back({.kind = kind});
+  return static_cast<ContentsId>(contents_.size() - 1);
+}
+
+void Model::label_contents(ContentsId id, std::string label) {
+  while (label.empty() || labels_.contains(label)) label = "c" + std::to_string(++last_label_);
+  labels_.emplace(label, id);
+  contents_[id].label = std::move(label);
+  record([this, id] { labels_.erase(contents_[id].label); });
+}
+
+std::optional<ContentsId> Model::find_contents(const std::string& label) const {
+  const auto found = labels_.find(label);
+  return found == labels_.end() ? std::nullopt : std::optional(found->second);
+}
+
+// Checkpoints
+
+Checkpoint Model::checkpoint() {
+  recording_ = true;
+  return {journal_.size()};
+}
+
+void Model::return_to(Checkpoint checkpoint) {
+  for (; journal_.size() > checkpoint.id; journal_.pop_back()) journal_.back()();
+}
+
+void Model::forget_checkpoints() {
+  journal_.clear();
+  recording_ = false;
+}
+
+}  // namespace standin

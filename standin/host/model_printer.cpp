@@ -1,0 +1,112 @@
+#include <array>
+
+#include "standin/host/lisp.h"
+#include "standin/host/model_file.h"
+
+namespace standin {
+namespace {
+
+constexpr std::array<const char*, 6> heads{"part",          "assembly", "workplane",
+                                           "workplane-set", "face",     "hole"};
+
+class TreePrinter {
+ public:
+  // An entry numbers its contents afresh, since its labels mean nothing outside it.
+  enum class Labels { kept, numbered };
+
+  TreePrinter(const Model& model, Labels labels) : model_(model), labels_(labels) {}
+
+  std::string take_text() { return std::move(out_); }
+  void begin(const char* head) { out_.append("(").append(head); }
+  void end() { out_ += ')'; }
+  void key(const char* name, const std::string& value) {
+    out_.append(" :").append(name).append(" ").append(value);
+  }
+
+  void node(const Node& node, int depth) {
+    begin(heads.at(static_cast<std::size_t>(node.kind)));
+    out_.append(" ").append(print(node.name));
+    const auto [number, first] = printed_.try_emplace(node.contents, printed_.size() + 1);
+    if (node.is_instance()) {
+      const Contents& contents = model_.contents(node.contents);
+      key("contents",
+          print(labels_ == Labels::kept ? contents.label : "c" + std::to_string(number->second)));
+      if (first && contents.read_only) key("read-only", "t");
+    }
+    frame(node.frame);
+    if (node.situation) key("situation", print(node.situation));
+    if (node.attributes) key("attributes", print(node.attributes));
+    if (node.kind == NodeKind::hole) hole(node.hole);
+    if (node.profile) new_line(depth + 1).append(print_profile(node.profile));
+    if (first && node.contents != no_contents) body(model_.contents(node.contents), depth + 1);
+    end();
+  }
+
+  void body(const Contents& contents, int depth) {
+    if (contents.reference) bare_frame("reference", *contents.reference, depth);
+    for (const Frame& situation : contents.situations) bare_frame("situation", situation, depth);
+    if (contents.relations)
+      new_line(depth).append("(relations ").append(print(contents.relations).substr(1));
+    for (const NodeId id : contents.children) {
+      new_line(depth);
+      node(model_.node(id), depth);
+    }
+  }
+
+ private:
+  std::string& new_line(int depth) {
+    return out_.append("\n").append(2 * static_cast<std::size_t>(depth), ' ');
+  }
+
+  void frame(const Frame& frame) {
+    const Frame plain;
+    if (frame.origin != plain.origin) key("origin", print_vector(frame.origin));
+    if (frame.u != plain.u) key("u", print_vector(frame.u));
+    if (frame.v != plain.v) key("v", print_vector(frame.v));
+  }
+
+  void bare_frame(const char* head, const Frame& own, int depth) {
+    new_line(depth);
+    begin(head);
+    frame(own);
+    end();
+  }
+
+  void hole(const Hole& hole) {
+    key("diameter", print_number(hole.diameter));
+    key("depth", print_number(hole.depth));
+    if (hole.countersink > 0) key("countersink", print_number(hole.countersink));
+    if (!hole.pattern.empty()) key("pattern", print(hole.pattern));
+  }
+
+  const Model& model_;
+  Labels labels_;
+  std::unordered_map<ContentsId, std::size_t> printed_;
+  std::string out_;
+};
+
+}  // namespace
+
+std::string print_model(const Model& model) {
+  const Contents& root = model.contents(Model::root());
+  TreePrinter printer(model, TreePrinter::Labels::kept);
+  printer.begin("model");
+  if (root.read_only) printer.key("read-only", "t");
+  if (const auto part = model.current_part()) printer.key("current-part", print(model.path(*part)));
+  if (const auto workplane = model.current_workplane())
+    printer.key("current-workplane", print(model.path(*workplane)));
+  printer.body(root, 1);
+  printer.end();
+  return printer.take_text() + "\n";
+}
+
+std::string print_instance(const Model& model, Object instance, const std::string& name) {
+  const Node& own = model.node(instance);
+  TreePrinter printer(model, TreePrinter::Labels::numbered);
+  printer.node({.kind = own.kind, .name = name, .contents = own.contents}, 0);
+  return printer.take_text() + "\n";
+}
+
+std::string print_profile(const Value& points) { return "(profile " + print(points).substr(1); }
+
+}  // namespace standin

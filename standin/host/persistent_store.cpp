@@ -1,0 +1,62 @@
+#include "standin/host/persistent_store.h"
+
+#include "standin/host/form.h"
+#include "standin/host/lisp.h"
+
+namespace standin {
+
+PersistentStore::PersistentStore(Path file, Displays& displays, const Faults& faults)
+    : file_(std::move(file)), displays_(displays), faults_(faults) {
+  try {
+    if (is_present(file_)) records_ = read();
+  } catch (const Error& error) {
+    damaged_ = true;
+    displays_.vn_display_error(std::string(error.what()) +
+                               "; no setting is kept until the file is mended or removed");
+  }
+}
+
+PersistentStore::Records PersistentStore::read() const {
+  const std::string source = file_.string();
+  const Value contents = read_form(file_);
+  const Form store(contents, source);
+  if (store.head() != "store") store.fail("stands where (store ...) is expected");
+
+  Records records;
+  for (const Value& item : store.children()) {
+    const Form record = store.child(item);
+    if (record.head() != "record" || item.items().size() != 4 || !item.at(1).text() ||
+        !item.at(2).text() || !item.at(3).is_list()) {
+      record.fail("stands where (record \"application\" \"key\" (...)) is expected");
+    }
+    records[{*item.at(1).text(), *item.at(2).text()}] = item.at(3);
+  }
+  return records;
+}
+
+std::optional<Value> PersistentStore::vn_get_persistent_data(const std::string& application,
+                                                             const std::string& key) {
+  const auto found = records_.find({application, key});
+  if (found == records_.end()) return std::nullopt;
+  return found->second;
+}
+
+bool PersistentStore::vn_set_persistent_data(const std::string& application, const std::string& key,
+                                             Value record) {
+  records_[{application, key}] = std::move(record);
+  if (damaged_) return false;
+
+  std::string text = "(store";
+  for (const auto& [name, value] : records_) {
+    text += "\n  " + print(List{Symbol{"record"}, name.first, name.second, value});
+  }
+  try {
+    write_file(file_, text + ")\n", faults_);
+    return true;
+  } catch (const Error& error) {
+    displays_.vn_display_error(error.what());
+    return false;
+  }
+}
+
+}  // namespace standin

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <map>
+
+#include "host/system.h"
+#include "standin/host/files.h"
+
+namespace standin {
+
+// The persistent records, in one file. A damaged file is reported once and left alone; the records
+// then last only until the host ends.
+class PersistentStore : public PersistentData {
+ public:
+  PersistentStore(Path file, Displays& displays, const Faults& faults);
+
+  std::optional<Value> vn_get_persistent_data(const std::string& application,
+                                              const std::string& key) override;
+  bool vn_set_persistent_data(const std::string& application, const std::string& key,
+                              Value record) override;
+
+ private:
+  using Records = std::map<std::pair<std::string, std::string>, Value>;
+
+  Records read() const;
+
+  Path file_;
+  Displays& displays_;
+  const Faults& faults_;
+  Records records_;
+  bool damaged_ = false;
+};
+
+}  // namespace standin
