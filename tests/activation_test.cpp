@@ -1,0 +1,210 @@
+#include <cstdlib>
+
+#include "addon/variables.h"
+#include "desk.h"
+
+namespace standin {
+namespace {
+
+Value call(Desk& desk, const std::string& name, const List& arguments = {}) {
+  return desk.host().environment.funcall("kx-catalog-modul::" + name, arguments);
+}
+
+Value value(Desk& desk, const char* name) { return desk.host().environment.symbol_value(name); }
+
+TEST(Entry, DefinesAndExportsButDoesNothingElse) {
+  const Scratch files;
+  std::ostringstream out;
+  const Options options{.module = BUILD_DIR "/CATALOG.so", .home = files / "home"};
+  Workstation loaded(options, out, out);
+  Environment& lisp = loaded.host.environment;
+
+  EXPECT_EQ(lisp.exports("kx-catalog-modul").size(), 33 + 7);
+  EXPECT_EQ(lisp.symbol_value("*kx-catalog-qel-kommando*"),
+            Value((files / "home/plomvekpc.exe").string()));
+  EXPECT_FALSE(lisp.is_bound("*kx-cat-uict-pixel-postfix*"));
+  EXPECT_FALSE(lisp.is_procedure("kx-catalog-laden-dialog"));
+  EXPECT_FALSE(is_present(files / "home"));
+
+  loaded.activate();
+  for (const std::string& name : lisp.exports("kx-catalog-modul")) {
+    EXPECT_EQ(name.starts_with('*') ? lisp.is_bound(name) : lisp.is_procedure(name),
+              name != "kx-catalog-laden-l-dialog")
+        << name;
+  }
+  EXPECT_THAT(
+      loaded.addon.suite.steps(),
+      testing::Contains("kx-catalog-dictonary " + (files / "home/dictonary/english.csl").string()));
+
+  Desk hp_ux(rig_model, "(:hp-ux t)");
+  EXPECT_THAT(value(hp_ux, "*kx-catalog-userinterface-save*").text_or_empty(),
+              testing::EndsWith("/plomsor"));
+}
+
+TEST(Activation, SettlesTheStandardAndTheStoredRecords) {
+  struct Case {
+    const char* settings;
+    const char* stored;
+    const char* standard;
+    bool size_record;
+  };
+  for (const Case& c :
+       {Case{R"((:standard "ISO"))", "", "DIN+DIN-EN", true},
+        {R"((:standard "JIS" :host-version 16.99))", ":exact_models t", "JIS", false},
+        {R"((:standard "JIS"))", R"(:standards "GOST")", "GOST", true},
+        {R"((:standard "JIS" :catalog-persistence nil))", R"(:standards "ANSI")", "JIS", true}}) {
+    Desk desk(rig_model, c.settings);
+    desk.files().write("home/store.lisp",
+                       std::string(R"((store (record "Quorvantis" "Quorvantis_standard_parts" ()") +
+                           c.stored + ")))");
+    desk.restart();
+    EXPECT_EQ(value(desk, variable::kx_catalog_standards_name), Value(c.standard));
+    EXPECT_EQ(desk.host().store.vn_get_persistent_data("ALL", "KX-CATALOG-MAIN-DS").has_value(),
+              c.size_record);
+  }
+}
+
+TEST(Activation, AStoredStandardBeatsTheSetterButAMissingOneDoesNot) {
+  Desk desk;
+  const auto store = [&](List record) {
+    desk.host().store.vn_set_persistent_data("Quorvantis", "Quorvantis_standard_parts", record);
+  };
+  store({Keyword{"exact_models"}, true});
+  EXPECT_TRUE(call(desk, "kx-catalog-set-standards-name", {"ANSI"}));
+  EXPECT_EQ(desk.addon().browser.main_group(), "ansi_parts");
+
+  store({Keyword{"standards"}, "ANSI"});
+  EXPECT_FALSE(call(desk, "kx-catalog-set-standards-name", {"JIS"}));
+  EXPECT_TRUE(call(desk, "kx-catalog-set-standards-name", {"CHINESE", {}}));
+  EXPECT_EQ(desk.addon().browser.main_group(), "chinese_parts");
+  EXPECT_THROW(call(desk, "kx-catalog-set-standards-name"), Error);
+}
+
+TEST(Menus, FollowTheSettingsAndTheEnvironment) {
+  struct Case {
+    const char* settings;
+    std::vector<std::pair<const char*, const char*>> environment;
+    Texts present;
+    Texts absent;
+  };
+  const Case cases[] = {
+      {"",
+       {},
+       {"Standard parts 1.0", "[Speichern]", "[Verwaltung]", "[Aendern]", "[Ändern]"},
+       {"[TOP]", "ZORAVEX"}},
+      {R"((:new-window-ui t :product-name "Veltranix"))", {}, {"[TOP]"}, {"1.0"}},
+      {"",
+       {{"VELTRANIX_NO_ADMIN", "1"}, {"QUORVANTIS_NO_ADMIN", "0"}},
+       {"[Aktualisieren]"},
+       {"[Speichern]", "[Einbau]"}},
+      {"", {{"QUORVANTIS_NO_ADMIN", "0"}}, {"[Speichern]"}, {}},
+      {"(:ribbon t)",
+       {},
+       {"[ZORAVEX_CATALOG]", "[STORE]", "ShowIcon"},
+       {"KX-CATALOG-MENU", "OpenStandardPartBrowser"}},
+      {"(:ribbon t)", {{"QUORVANTIS_BETA_MODULES", ""}}, {"OpenStandardPartBrowser"}, {}},
+      {"(:ribbon t)",
+       {{"QUORVANTIS_BETA_MODULES", "1"}, {"QUORVANTIS_NO_ADMIN", "1"}},
+       {"    DefaultsStandardPart"},
+       {"[STORE]", "Browser"}},
+      {"(:ribbon t :modeling nil)", {}, {"no menu"}, {}},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [name, text] : c.environment) setenv(name, text, 1);
+    const std::string menu = Desk(rig_model, c.settings).run("(menu)");
+    for (const auto& [name, text] : c.environment) unsetenv(name);
+    for (const std::string& text : c.present) EXPECT_THAT(menu, HasSubstr(text));
+    for (const std::string& text : c.absent) EXPECT_THAT(menu, Not(HasSubstr(text)));
+  }
+}
+
+TEST(Menus, EveryEntryStartsItsCommandOrSaysThatItIsNotAvailable) {
+  for (const char* settings : {"", "(:ribbon t)"}) {
+    Desk desk(rig_model, settings);
+    desk.run(load_pin + "ok");
+    std::istringstream menu(desk.run("(menu)"));
+    for (std::string line; std::getline(menu, line);) {
+      if (!line.starts_with("    ") || line.find("--") != std::string::npos ||
+          line == "    Administration")
+        continue;
+      const std::string command = line.substr(*settings ? 0 : line.find("kx-"));
+      const std::string errors =
+          desk.type(command.substr(0, command.find("  (disabled)")) + "\ncancel");
+      EXPECT_THAT(errors,
+                  testing::AllOf(Not(HasSubstr("no command")), Not(HasSubstr("not expected"))))
+          << line;
+    }
+  }
+}
+
+TEST(Menus, TheDynamicButtonFollowsEitherModule) {
+  Desk desk;
+  const auto disabled = [&] { return desk.run("(menu)").find("(disabled)") != std::string::npos; };
+  EXPECT_TRUE(disabled());
+  desk.host().system.activate("DYN_RELATIONS");
+  EXPECT_FALSE(disabled());
+  desk.host().system.deactivate("DYNAMIC_PARAMETRICS");
+  EXPECT_TRUE(disabled());
+}
+
+TEST(ModelManagement, AFailedCheckCancelsTheDialogsThatRunIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"(:integration 1)", "work-management coupling"},
+      {"(:integration 12)", "model-management coupling"},
+      {"(:integration 22)", "workgroup integration"},
+      {R"((:integration 11 :license-free-modules ("Tessalorn")))", "no field \"RELEASE_STATE\""},
+      {"(:integration 11)", ""},
+      {R"((:integration 22 :modules ("HALVORSK_INTEGRATION")))", ""},
+      {R"((:integration 12 :license-free-modules ("Tessalorn") :symbolic-versions t))", ""},
+  };
+  for (const auto& [settings, reason] : cases) {
+    Desk desk(rig_model, settings);
+    for (const char* command :
+         {"CopyStandardPart", "CopyLinearStandardPart", "CopyRadialStandardPart",
+          "ReplaceStandardPart", "StoreStandardPart"}) {
+      const std::string errors = desk.type(command);
+      EXPECT_THAT(errors + desk.output(), HasSubstr(reason));
+      EXPECT_EQ(desk.dialog_is_open(), *reason == '\0') << settings << command;
+    }
+  }
+}
+
+TEST(ModelManagement, MacrosAreLoadedWhenTheirModuleIsActivated) {
+  for (const auto& [mode, qde, jvxe] :
+       {std::tuple{0, false, false}, {12, true, false}, {22, false, true}, {21, true, true}}) {
+    Desk desk(rig_model, "(:integration " + std::to_string(mode) + ")");
+    desk.host().system.activate_license_free("Tessalorn");
+    desk.host().system.activate("HALVORSK_INTEGRATION");
+    const std::string errors = desk.type("");
+    EXPECT_EQ(errors.find("catqde") != std::string::npos, qde) << mode;
+    EXPECT_EQ(errors.find("catjvxe") != std::string::npos, jvxe) << mode;
+  }
+}
+
+TEST(NamedProcedures, LoadMoveAndReduceForTheOtherModules) {
+  Desk desk;
+  EXPECT_EQ(call(desk, "kx-catalog-laden-nach-auswahl"), Value(List(2)));
+  desk.run(load_pin + "ok");
+  const Value pair = call(desk, "kx-catalog-laden-nach-neu", {{}});
+  const auto path = [&] { return desk.host().model.path(pair.at(1).object().value()); };
+  EXPECT_EQ(path(), "/rig/sub/KX-CATPOS-BGR/pin.1");
+
+  EXPECT_EQ(
+      call(desk, "kx-catalog-load-new-owner", {desk.object("/bought"), pair.at(0), pair.at(1)}),
+      pair);
+  EXPECT_THAT(desk.type(""), HasSubstr("/bought is read-only"));
+  EXPECT_EQ(call(desk, "kx-catalog-load-new-owner", {Model::root(), pair.at(0), pair.at(1)}), pair);
+  EXPECT_EQ(path(), "/KX-CATPOS-BGR/pin.1");
+
+  const auto wall = [&](const std::string& hole) {
+    return desk.object("/rig/sub/plate:" + hole + ".wall");
+  };
+  const auto entry = [&](const std::string& hole) { return List{{}, {}, {}, {}, wall(hole)}; };
+  const Value record = List{{}, {}, "P", {}, {}, {}, List{entry("h1"), entry("h3"), entry("h2")}};
+  EXPECT_EQ(call(desk, "kx-catalog-reduce-lb-to-zvx-holes", {wall("h1"), record}).at(1),
+            Value(List{wall("h2"), wall("h1")}));
+  EXPECT_EQ(call(desk, "kx-catalog-reduce-lb-to-zvx-holes", {wall("h3"), record}), Value(List(2)));
+}
+
+}  // namespace
+}  // namespace standin

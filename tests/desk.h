@@ -1,0 +1,111 @@
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "standin/console/console.h"
+
+namespace standin {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+using Texts = std::vector<std::string>;
+
+// A directory that goes with its owner.
+class Scratch {
+ public:
+  Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch();
+
+  Path operator/(const std::string& name) const { return path_ / name; }
+  Path write(const std::string& name, const std::string& text) const;
+
+ private:
+  Path path_;
+};
+
+// The plate lies askew in two turned assemblies, since at the origin every mistake looks right.
+// Holes h1 to h3 and the countersunk c1 and c2 open in its face "top", 10 above its origin.
+extern const std::string rig_model;
+std::string rig_model_with(const std::string& more_forms);
+// Global input for a point and a direction given in the plate's coordinates.
+std::string point(double x, double y, double z);
+std::string direction(double x, double y, double z);
+// A pick of the plate's faces and edges.
+std::string pick(const Texts& features);
+
+// Loads "firma/pin", whose two situations differ from each other, from its reference system and
+// from its own frame. "firma/stud" is another such part, and "firma/plain" has no situations.
+inline const std::string load_pin = "kx-catalog-laden-dialog :neu :on (choose \"firma/pin\") ";
+
+// A designer at the console.
+class Desk {
+ public:
+  explicit Desk(const std::string& model = rig_model, const std::string& settings = "");
+
+  // Starts the host anew, with the same home and settings and the model as it is now.
+  void restart();
+  // Types the input and gives the errors that it caused.
+  std::string type(const std::string& input);
+  std::string type(std::istream& input);
+  // The same for input that must not cause any. Gives what was printed.
+  std::string run(const std::string& input);
+  // Makes the operation fail that often, after it has succeeded `spared` times.
+  void fail(const std::string& operation, int times = 1, int spared = 0);
+
+  Host& host() { return workstation_->host; }
+  Addon& addon() { return workstation_->addon; }
+  Workstation& workstation() { return *workstation_; }
+  const Scratch& files() const { return scratch_; }
+  std::string output() const { return out_.str(); }
+  bool dialog_is_open() { return host().loop.has_action(); }
+
+  std::string model();
+  Object object(const std::string& path);
+  // In the plate's coordinates: "x y z up", "... down" or "... tilted", and "turned N" if it is.
+  std::string pose(const Frame& global);
+  std::string pose(const std::string& path) { return pose(host().model.global(object(path))); }
+  // The instances that came from the entry, in the order of the model.
+  std::vector<Object> instances(const std::string& entry = "firma/pin");
+  Texts paths(const std::string& entry = "firma/pin");
+  // The poses of their situation of that index; 0 is the reference system.
+  Texts seats(int index = 1, const std::string& entry = "firma/pin");
+
+  // No dialog is open, nothing temporary is left, and the screen is as it was.
+  void expect_at_rest();
+
+ private:
+  void start(const std::string& model);
+
+  Scratch scratch_;
+  std::ostringstream out_;
+  std::ostringstream errors_;
+  std::unique_ptr<Workstation> workstation_;
+  std::unique_ptr<Console> console_;
+};
+
+// An input whose lines are made only when they are read; an empty one ends it.
+class LiveInput : private std::streambuf, public std::istream {
+ public:
+  explicit LiveInput(std::function<std::string()> next_line)
+      : std::istream(this), next_line_(std::move(next_line)) {
+    exceptions(badbit);
+  }
+
+ private:
+  int underflow() override;
+
+  std::function<std::string()> next_line_;
+  std::string line_;
+};
+
+}  // namespace standin

@@ -1,0 +1,73 @@
+#include "desk.h"
+
+namespace standin {
+namespace {
+
+const std::string linear = "LoadLinearStandardPart (choose \"firma/pin\") ";
+const std::string radial = "LoadRadialStandardPart (choose \"firma/pin\") ";
+const std::string row = ":ri (direction " + direction(3, 0, 4) + ") :abstand 20 ";
+const std::string circle =
+    ":achse (axis " + point(20, 30, 0) + direction(0, 0, 7) + ") :winkel 60 ";
+
+TEST(Patterns, ARowAndACircleStandWhereTheyShould) {
+  const std::string seated = pick({"h1.top"}) + ":abst 2 :alternative ";
+  const std::pair<std::string, Texts> cases[] = {
+      {linear + seated + row + ":anzahl 4",
+       {"20 20 12 up", "32 20 28 up", "44 20 44 up", "56 20 60 up"}},
+      {radial + seated + circle + ":anzahl 6",
+       {"20 20 12 up", "28.6603 25 12 up turned 60", "28.6603 35 12 up turned 120",
+        "20 40 12 up turned 180", "11.3397 35 12 up turned 240", "11.3397 25 12 up turned 300"}},
+      {linear + seated + ":con" + pick({"c1.cone"}) + row + ":abstand -5 :anzahl 2",
+       {"20 70 12 up", "17 70 8 up"}},
+      {radial + seated + ":con" + pick({"c1.cone"}) + circle + ":achse (axis) :anzahl 1",
+       {"20 70 12 up"}},
+      {linear + seated + ":y180 :pospkt" + point(1, 1, 1) + ":pospkt" + point(5, 5, 5) + row +
+           ":anzahl 1",
+       {"5 5 3 down turned 180"}},
+      {linear + seated + ":neu :off :alternative :ae_flaeche" + pick({"top"}) + point(5, 5, 5) +
+           row + ":anzahl 1",
+       {"5 5 7 up"}},
+      {radial + ":alternative :ae_flaeche" + pick({"under"}) + ":ka" + seated +
+           ":alternative :ae_flaeche (pick)" + point(5, 5, 5) + circle + ":anzahl 1",
+       {"5 5 3 down"}},
+  };
+  for (const auto& [input, seats] : cases) {
+    SCOPED_TRACE(input);
+    Desk desk;
+    desk.run(input + " ok");
+    EXPECT_EQ(desk.seats(2), seats);
+    const Model& model = desk.host().model;
+    EXPECT_EQ(model.node(desk.instances().back()).contents,
+              model.node(desk.instances().front()).contents);
+    EXPECT_FALSE(model.node(desk.instances().back()).situation);
+    desk.expect_at_rest();
+  }
+}
+
+TEST(Patterns, AskAgainForWhatIsMissingOrWrong) {
+  Desk desk;
+  const std::string before = desk.model();
+  EXPECT_THAT(desk.type("kx-catalog-laden-linear-dialog ok"), HasSubstr("no part is loaded"));
+  EXPECT_THAT(desk.type(":positioning (move :by (1 0 0))"), HasSubstr("nothing to position"));
+  EXPECT_THAT(desk.type(linear + pick({"h1.top", "h2.top"})), HasSubstr("only one item"));
+  EXPECT_THAT(desk.type(":ri (direction (0 0 0)) (direction (1 0 0)) ok"),
+              testing::AllOf(HasSubstr("cannot be zero"),
+                             HasSubstr("Spacing (:abstand), Count (:anzahl)")));
+  desk.run(":anzahl");
+  for (const char* count : {"0", "-1", "2.5"})
+    EXPECT_THAT(desk.type(count), HasSubstr("not a positive integer"));
+  desk.run("3 cancel");
+  EXPECT_EQ(desk.model(), before);
+  desk.expect_at_rest();
+}
+
+TEST(Patterns, AfterAFailedPatternTheOnePartIsKept) {
+  Desk desk;
+  EXPECT_THAT(desk.type(linear + pick({"h1.top"}) + row + ":anzahl 99999999999 ok"),
+              HasSubstr("at most"));
+  EXPECT_THAT(desk.seats(), ElementsAre("20 20 10 up"));
+  desk.expect_at_rest();
+}
+
+}  // namespace
+}  // namespace standin

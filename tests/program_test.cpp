@@ -1,0 +1,87 @@
+#include <sys/wait.h>
+
+#include "desk.h"
+
+namespace standin {
+namespace {
+
+// The real program, run in a scratch directory.
+struct Program : testing::Test {
+  int run(const std::string& arguments, const std::string& input = "") {
+    files.write("input", input);
+    const std::string command = "cd " + (files / "").string() +
+                                " && XDG_STATE_HOME=$PWD/state " BUILD_DIR "/catalog-host " +
+                                arguments + " <input >output 2>errors";
+    return WEXITSTATUS(std::system(command.c_str()));
+  }
+  std::string text(const std::string& name) { return read_file(files / name); }
+
+  Scratch files;
+};
+
+TEST_F(Program, RunsEveryExampleWithoutAnError) {
+  for (const auto& script : std::filesystem::directory_iterator(EXAMPLES_DIR "/scripts")) {
+    EXPECT_EQ(run("--model " EXAMPLES_DIR "/rig.lisp --settings " EXAMPLES_DIR
+                  "/settings.lisp --save saved " +
+                  script.path().string()),
+              0)
+        << script.path() << text("errors");
+    EXPECT_THAT(text("saved"), Not(HasSubstr("KX-")));
+  }
+  EXPECT_TRUE(is_present(files / "state/catalog-host/catalog/firma/bolt.entry"));
+}
+
+TEST_F(Program, SavesAfterErrorsAndCancelsAnOpenDialog) {
+  const std::string load = "LoadStandardPart\n(choose \"firma/bolt\")\n";
+  EXPECT_EQ(run("--save saved", load + "ok\nno-such-command :neu :on\n" + load), 1);
+  EXPECT_EQ(text("errors"),
+            "error: stdin:4: there is no command no-such-command; (menu) lists the commands, help "
+            "the input\n"
+            "error: stdin:6: the input ended while a dialog was open; it is cancelled\n");
+  EXPECT_THAT(text("saved"), testing::AllOf(HasSubstr("\"bolt\""), Not(HasSubstr("bolt.1")),
+                                            Not(HasSubstr("KX-"))));
+  EXPECT_EQ(run("", "LoadStandardPart"), 1);
+  EXPECT_EQ(run("--save nowhere/saved"), 1);
+}
+
+TEST_F(Program, SavesNothingWhenItCannotStart) {
+  files.write("broken", "(model\n(part");
+  files.write("unknown", "(:ribon t)");
+  for (const char* arguments :
+       {"--frob", "a b", "missing", "--model missing", "--model broken", "--settings broken",
+        "--settings unknown", "--home input/x", "--model"}) {
+    EXPECT_EQ(run(std::string("--save saved ") + arguments), 2) << arguments;
+    EXPECT_THAT(text("errors"), testing::StartsWith("error: "));
+    EXPECT_FALSE(is_present(files / "saved"));
+  }
+  EXPECT_EQ(run("--help"), 0);
+  EXPECT_THAT(text("output"), HasSubstr("--settings FILE"));
+}
+
+TEST_F(Program, RunsNothingOfAMalformedScript) {
+  files.write("script", "LoadStandardPart\n(choose \"firma/bolt\")\nok\n(pick \"/a\"");
+  files.write("model", "(model) ; mine");
+  EXPECT_EQ(run("--model model --save model script"), 1);
+  EXPECT_THAT(text("errors"), HasSubstr("error: script:4: "));
+  EXPECT_EQ(text("model"), "(model) ; mine");
+  EXPECT_FALSE(is_present(files / "state"));
+
+  // A stream cannot be checked beforehand, so it stops at the fault.
+  EXPECT_EQ(run("--model model --save model", "LoadStandardPart (choose \"firma/bolt\")\n)\nok"),
+            1);
+  EXPECT_THAT(text("errors"), HasSubstr("error: stdin:2: "));
+  EXPECT_THAT(text("output"), Not(HasSubstr("> ok")));
+  EXPECT_EQ(text("model"), "(model) ; mine");
+}
+
+TEST_F(Program, SavesThroughALinkAndKeepsThePermissions) {
+  namespace fs = std::filesystem;
+  fs::permissions(files.write("real", "(model (part \"a\"))"), fs::perms::owner_all);
+  fs::create_symlink("real", files / "link");
+  EXPECT_EQ(run("--model link --save link"), 0);
+  EXPECT_THAT(text("real"), HasSubstr(":contents"));
+  EXPECT_EQ(fs::status(files / "real").permissions(), fs::perms::owner_all);
+}
+
+}  // namespace
+}  // namespace standin

@@ -1,0 +1,120 @@
+#include "desk.h"
+
+namespace standin {
+namespace {
+
+const std::string load_stud = ":p-quelle (choose \"firma/stud\") ";
+
+// Two pins in the rig and one under the root, all placed by their second situation.
+struct Replace : testing::Test {
+  Replace() {
+    desk.run(load_pin + ":alternative :besitzer (pick \"/rig\") :ka" +
+             pick({"h1.top", "h2.bottom"}) + "ok " + load_pin + ":alternative :ka" +
+             pick({"h3.top"}) + ":z30 ok");
+  }
+
+  Desk desk;
+};
+
+TEST_F(Replace, OnlyThePickedInstancesWithTheIntegerOne) {
+  EXPECT_THAT(
+      desk.run("ReplaceStandardPart (pick \"/rig/pin.1\" \"/pin\")" + load_stud + "(panel)"),
+      testing::AllOf(HasSubstr("Replace picked instances"), Not(HasSubstr("In assembly"))));
+  EXPECT_THAT(desk.seats(2, "firma/stud"), ElementsAre("80 20 0 down"));
+  desk.run("ok");
+  EXPECT_THAT(desk.paths(), ElementsAre("/rig/pin"));
+  EXPECT_THAT(desk.paths("firma/stud"), ElementsAre("/rig/stud", "/stud"));
+  EXPECT_THAT(desk.seats(2, "firma/stud"), ElementsAre("80 20 0 down", "50 40 10 up turned 30"));
+  EXPECT_EQ(desk.host().model.node(desk.object("/rig/stud")).situation, Value(2));
+  desk.expect_at_rest();
+}
+
+TEST_F(Replace, AllInstancesWithTheSameAdjustment) {
+  desk.run("kx-catpos-part-ersetzen-ex :einzeln 1.0 :ziel (pick \"/rig/pin\")" + load_stud +
+           ":translate (move :by " + direction(0, 0, 2) + ") ok");
+  EXPECT_THAT(desk.paths(), IsEmpty());
+  EXPECT_THAT(desk.seats(2, "firma/stud"),
+              ElementsAre("20 20 12 up", "80 20 -2 down", "50 40 12 up turned 30"));
+  desk.expect_at_rest();
+}
+
+TEST_F(Replace, AllWithinAnAssemblyAlsoWhenPickedAfterTheLoad) {
+  desk.run(
+      "ReplaceSharedStandardPart :in-baugruppe (pick \"/rig\") :p-quelle (choose \"firma/plain\")" +
+      load_stud + ":ziel (pick \"/rig/pin\") ok");
+  EXPECT_THAT(desk.paths(), ElementsAre("/pin"));
+  EXPECT_THAT(desk.seats(2, "firma/stud"), ElementsAre("20 20 10 up", "80 20 0 down"));
+  desk.expect_at_rest();
+}
+
+TEST_F(Replace, ANewPartWithoutThatSituationIsSeatedByItsReferenceSystem) {
+  desk.run("ReplaceStandardPart (pick \"/rig/pin.1\") :p-quelle (choose \"firma/plain\") ok");
+  EXPECT_THAT(desk.seats(0, "firma/plain"), ElementsAre("80 20 0 down"));
+}
+
+TEST_F(Replace, ARefusalOrACancelLeavesTheModelAsItWas) {
+  const std::string before = desk.model();
+  const std::string start = "ReplaceSharedStandardPart (pick \"/pin\") ";
+  const std::tuple<std::string, const char*, const char*> cases[] = {
+      {start + load_stud + "cancel", "", ""},
+      {start + load_stud + ":p-quelle (choose)", "", ""},
+      {start + "ok", "", "no new part"},
+      {start + ":p-quelle (choose \"firma/pin\") ok", "", "by itself"},
+      {start + load_stud + ":ziel (pick \"/pin\" \"/KX-CATPOS-BGR/stud\") ok", "", "by itself"},
+      {start + load_stud + ":ziel (pick \"/pin\" \"/KX-CATPOS-BGR\") ok", "", "by itself"},
+      {start + load_stud + "ok", "create workplane", "no new part"},
+      {start + load_stud + "ok", "replace", "nothing was replaced"},
+  };
+  for (const auto& [input, failing, error] : cases) {
+    SCOPED_TRACE(input);
+    desk.fail(failing, 2, failing == std::string("replace") ? 2 : 0);
+    EXPECT_THAT(desk.type(input),
+                *error ? testing::Matcher<std::string>(HasSubstr(error)) : IsEmpty());
+    EXPECT_EQ(desk.model(), before);
+    desk.expect_at_rest();
+  }
+}
+
+TEST_F(Replace, LeavesOtherInstancesTheirAttributesAndTakesAFreedName) {
+  desk.run("LoadStandardPart (choose \"firma/stud\") ok");
+  Model& model = desk.host().model;
+  const List own{"firma/stud", "12 Nm"};
+  model.set_attributes(desk.object("/stud"), own);
+  model.rename(desk.object("/stud"), "earlier");
+  model.rename(desk.object("/pin"), "stud");
+  desk.run("ReplaceSharedStandardPart (pick \"/rig/pin\")" + load_stud + "ok");
+  EXPECT_EQ(model.node(desk.object("/earlier")).attributes, Value(own));
+  EXPECT_THAT(desk.paths("firma/stud"),
+              ElementsAre("/rig/stud", "/rig/stud.1", "/earlier", "/stud"));
+}
+
+TEST(ReplaceShared, OnceInASharedAssemblyAndNeverInAReadOnlyOne) {
+  const std::string shared =
+      R"((assembly "a" :contents "s" (part "old" :contents "old" :situation "1" (situation :origin (0 0 9)) (reference :origin (1 0 0))))
+                                (assembly "b" :contents "s" :origin (0 0 50)))";
+  const std::string input =
+      "ReplaceSharedStandardPart (pick \"/a/old\" \"/b/old\")" + load_stud + "ok";
+  Desk desk(rig_model_with(shared));
+  EXPECT_THAT(desk.run(input), HasSubstr("Replaced 1 instance."));
+  EXPECT_EQ(desk.host().model.global(desk.object("/b/stud")).origin, (Vec3{1, -3, 50}));
+
+  Desk locked(
+      rig_model_with(shared + R"((assembly "c" :read-only t (part "old" :contents "old")))"));
+  const std::string before = locked.model();
+  EXPECT_THAT(locked.type(input), HasSubstr("the owner of /c/old is read-only"));
+  EXPECT_EQ(locked.model(), before);
+}
+
+TEST(ReplaceShared, NeverByContentsThatWouldContainThemselves) {
+  Desk desk;
+  desk.files().write("home/catalog/firma/kit.entry", R"((assembly "kit" (part "inner")))");
+  desk.run("LoadStandardPart (choose \"firma/kit\") ok");
+  const std::string before = desk.model();
+  EXPECT_NE(
+      desk.type("ReplaceStandardPart (pick \"/kit/inner\") :p-quelle (choose \"firma/kit\") ok"),
+      "");
+  EXPECT_EQ(desk.model(), before);
+}
+
+}  // namespace
+}  // namespace standin

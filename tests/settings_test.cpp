@@ -1,0 +1,97 @@
+#include "addon/variables.h"
+#include "desk.h"
+
+namespace standin {
+namespace {
+
+std::string stored_defaults(Desk& desk) {
+  return print(desk.host()
+                   .store.vn_get_persistent_data("Quorvantis", "Quorvantis_standard_parts")
+                   .value_or(Value()));
+}
+
+TEST(Defaults, SurviveARestartAndChangeTheMainGroup) {
+  Desk desk;
+  desk.run("DefaultsStandardPart :use-jis cancel");
+  EXPECT_EQ(stored_defaults(desk), "nil");
+  desk.run("DefaultsStandardPart :use-chinese :use-ansi :v_ver :meld :off ok");
+  EXPECT_EQ(desk.addon().browser.main_group(), "ansi_parts");
+
+  desk.restart();
+  EXPECT_EQ(
+      stored_defaults(desk),
+      R"((:default_material "steel" :message_unknown_material nil :exact_models t :standards "ANSI"))");
+  EXPECT_THAT(
+      desk.run("DefaultsStandardPart (panel)"),
+      testing::AllOf(HasSubstr("(*) ANSI"), HasSubstr("(*) Simplified"), HasSubstr("[ ] Warn")));
+  EXPECT_THAT(desk.run(":use-chinese (panel) ok"), HasSubstr("( ) ANSI"));
+  EXPECT_EQ(desk.addon().browser.main_group(), "chinese_parts");
+}
+
+TEST(Defaults, KeepWhatAnotherHostStoredMeanwhile) {
+  Desk desk;
+  desk.files().write("home/store.lisp", R"((store (record "other" "key" (1))))");
+  desk.run("DefaultsStandardPart ok");
+  EXPECT_THAT(read_file(desk.files() / "home/store.lisp"), HasSubstr("other"));
+}
+
+TEST(Defaults, AnUnknownOrUninstalledStandardCannotBeChosenButSurvives) {
+  Desk desk;
+  std::filesystem::remove_all(desk.files() / "home/catalog/jis_parts");
+  for (const char* standard : {"JIS", "GOST"}) {
+    desk.host().environment.set(variable::kx_catalog_standards_name, standard);
+    EXPECT_THAT(desk.type("DefaultsStandardPart :use-jis ok"),
+                HasSubstr("JIS (:use-jis) is disabled"));
+    EXPECT_THAT(stored_defaults(desk), HasSubstr(standard));
+  }
+}
+
+TEST(Favorites, AnyKeyIsAddedInTheMiddleOfASelectionAndRemovedAgain) {
+  Desk desk;
+  const std::string key = "firma/Maß \"1\\2\" (alt)";
+  desk.files().write("home/catalog/" + key + ".entry", "(part \"odd\")");
+  desk.run("LoadStandardPart (choose " + print(key) +
+           ") (pick \"/rig/sub/plate:h1.top\" :more t) AddFavoriteStandardPart no "
+           "AddFavoriteStandardPart yes" +
+           pick({"h2.top"}) + "ok");
+  EXPECT_THAT(desk.seats(0, key), ElementsAre("20 20 10 up", "80 20 10 up"));
+
+  desk.restart();
+  EXPECT_THAT(desk.type("AddFavoriteStandardPart"), HasSubstr("a favourite already"));
+  desk.run(
+      "LoadStandardPart (choose \"normteile/screws/din933\" 1) ok LoadStandardPart "
+      "AddFavoriteStandardPart yes (choose)");
+  EXPECT_THAT(desk.addon().favorites.keys(), ElementsAre(key, "normteile/screws/din933"));
+  EXPECT_THAT(desk.run("RemoveFavoriteStandardPart :favorite (choose " + print(key) +
+                       ") ok RemoveFavoriteStandardPart :favorite \"absent\" ok"),
+              HasSubstr("  " + key));
+  EXPECT_THAT(desk.addon().favorites.keys(), ElementsAre("normteile/screws/din933"));
+  desk.expect_at_rest();
+}
+
+TEST(Favorites, NothingIsWrittenWithoutAKeyOrOverADamagedFile) {
+  Desk desk;
+  EXPECT_THAT(desk.type("AddFavoriteStandardPart"), HasSubstr("no catalogue entry"));
+  desk.host().environment.set(variable::kx_catalog_g_typ, "PART");
+  EXPECT_THAT(desk.type("AddFavoriteStandardPart"), HasSubstr("no catalogue entry"));
+
+  desk.run(load_pin + "ok RemoveFavoriteStandardPart :favorite \"a\"");
+  const Path file = desk.files().write("home/favorites.lisp", "(favorites \"a\" \"b");
+  for (const char* input : {"ok", "AddFavoriteStandardPart"})
+    EXPECT_THAT(desk.type(input), HasSubstr("favorites.lisp:1: "));
+  EXPECT_EQ(read_file(file), "(favorites \"a\" \"b");
+  desk.expect_at_rest();
+}
+
+TEST(Administration, SaysThatItIsNotAvailableAndAnOpenDialogGoesOn) {
+  Desk desk;
+  for (const char* input : {"kx_catalog_adm", "DefaultsStandardPart :install_examples",
+                            "kx-catalog-verwaltung-dialog", "UpdateStandardPart"}) {
+    EXPECT_THAT(desk.type(input), HasSubstr("is not available")) << input;
+  }
+  desk.run(":use-ansi ok");
+  EXPECT_THAT(stored_defaults(desk), HasSubstr("ANSI"));
+}
+
+}  // namespace
+}  // namespace standin

@@ -1,0 +1,310 @@
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+#include "desk.h"
+#include "standin/host/constant_block.h"
+#include "standin/host/model_file.h"
+
+namespace standin {
+namespace {
+
+const std::string example_model = read_file(EXAMPLES_DIR "/rig.lisp");
+const std::string example_settings = read_file(EXAMPLES_DIR "/settings.lisp");
+
+// Every node that can be reached from the root.
+std::set<NodeId> nodes_of(const Model& model) {
+  std::set<NodeId> nodes;
+  for (std::vector<ContentsId> open{model.node(Model::root()).contents}; !open.empty();) {
+    const Contents& contents = model.contents(open.back());
+    open.pop_back();
+    for (const NodeId id : contents.children) {
+      if (nodes.insert(id).second && model.node(id).contents != no_contents)
+        open.push_back(model.node(id).contents);
+    }
+  }
+  return nodes;
+}
+
+void expect_reads_back(const std::string& saved) {
+  Model model;
+  read_model(model, read_only_datum(saved, "saved").value(), "saved");
+  EXPECT_EQ(print_model(model), saved);
+}
+
+// Gives the name of the call that failed; empty when the script has fewer than that.
+std::string play_with_failure(const Path& script, int failing_call) {
+  Desk desk(example_model, example_settings);
+  const std::set<NodeId> own = nodes_of(desk.host().model);
+  std::string failed;
+  desk.host().faults.hook = [&](std::string_view operation) {
+    if (--failing_call == 0) throw Error(failed = operation);
+  };
+
+  std::ifstream lines(script);
+  LiveInput input([&]() -> std::string {
+    if (!failed.empty()) return desk.dialog_is_open() ? "cancel" : "";
+    std::string line;
+    return std::getline(lines, line) ? line + " " : "";
+  });
+  const std::string errors = desk.type(input);
+  SCOPED_TRACE(script.filename().string() + ": " + failed + "\n" + desk.output());
+
+  EXPECT_EQ(errors.empty(), failed.empty()) << errors;
+  EXPECT_THAT(errors, Not(HasSubstr("no longer exists")));
+  EXPECT_TRUE(std::ranges::includes(nodes_of(desk.host().model), own));
+  expect_reads_back(desk.model());
+
+  desk.host().faults.hook = nullptr;
+  desk.run(load_pin + "(pick \"/rig/plate:h3.top\") ok");
+  EXPECT_EQ(desk.host().model.global(desk.object("/pin")).point({1, 2, 4}), (Vec3{40, 20, 10}));
+  return failed;
+}
+
+TEST(Soundness, AFailingHostLosesNothing) {
+  std::set<std::string> failures;
+  for (const auto& script : std::filesystem::directory_iterator(EXAMPLES_DIR "/scripts")) {
+    for (int call = 1; !HasFailure(); ++call) {
+      const std::string failed = play_with_failure(script.path(), call);
+      if (failed.empty()) break;
+      failures.insert(failed);
+    }
+  }
+  EXPECT_THAT(failures, testing::IsSupersetOf({"integrate", "replace", "write file", "delete_3d",
+                                               "seat on hole pattern", "set reference system"}));
+}
+
+// Types at random, mostly what the dialog at hand could take, and checks each run as it ends.
+class Monkey {
+ public:
+  Monkey(unsigned seed, int inputs) : random_(seed), inputs_(inputs) {}
+
+  void play() {
+    LiveInput input([this] {
+      if (!desk_.dialog_is_open()) check_and_begin();
+      if (testing::Test::HasFailure()) return std::string();
+      return inputs_-- > 0 ? note(next_input()) : desk_.dialog_is_open() ? "cancel" : "";
+    });
+    const std::string errors = desk_.type(input);
+    for (const char* symptom : {"no longer exists", "has no value", "std::", "no viewport"}) {
+      const std::size_t at = errors.find(symptom);
+      EXPECT_EQ(at, std::string::npos)
+          << errors.substr(errors.rfind("error:", at), 200) << desk_.output();
+    }
+    expect_reads_back(desk_.model());
+  }
+
+ private:
+  void check_and_begin() {
+    const std::set<NodeId> nodes = nodes_of(desk_.host().model);
+    const std::string model = desk_.model();
+    if (!may_delete_) {
+      EXPECT_TRUE(std::ranges::includes(nodes, nodes_)) << run_;
+    }
+    if (!may_change_ && !model_.empty()) {
+      EXPECT_EQ(model, model_) << run_;
+    }
+    EXPECT_TRUE(desk_.host().screen.is_at_rest() && desk_.addon().windows.is_at_rest()) << run_;
+    nodes_ = nodes;
+    model_ = model;
+    may_change_ = may_delete_ = false;
+    run_.clear();
+  }
+
+  std::string note(std::string input) {
+    const std::string& dialog = desk_.host().loop.current().dialog;
+    // A replacement cancels without a checkpoint, so a leftover that it renamed stays renamed.
+    // An overflow ends a dialog as an abort does.
+    const bool replacing = dialog.ends_with("ersetzen-ex");
+    may_change_ |= input == "ok" || input == "abort" || input == ":next" ||
+                   input.find("1e308") != std::string::npos ||
+                   (replacing && model_.find("KX-") != std::string::npos);
+    may_delete_ |= replacing && input == "ok";
+    run_ += input + "\n";
+    return input;
+  }
+
+  std::size_t below(std::size_t count) { return random_() % count; }
+  std::string any(const Texts& texts) { return texts[below(texts.size())]; }
+
+  std::string any_keyword() {
+    const std::string dialog = desk_.host().loop.panel_dialog();
+    if (dialog.empty()) return ":on";
+    const auto& variables = desk_.host().framework.registration(dialog).ui.variables_ui;
+    return ":" + variables[below(variables.size())].keyword;
+  }
+
+  std::string any_path() {
+    Model& model = desk_.host().model;
+    Object at = Model::root();
+    while (model.node(at).contents != no_contents && !model.contents(at).children.empty() &&
+           below(at == Model::root() ? 20 : 4) != 0) {
+      const std::vector<Object> children = model.children(at);
+      at = children[below(children.size())];
+    }
+    if (below(3) == 0)
+      at = model.find(any({"/rig/plate:h1", "/rig/plate:h3", "/rig/wall:b1", "/rig/wall:front"}))
+               .value_or(at);
+    return print(model.path(at) + (model.node(at).kind == NodeKind::hole
+                                       ? any({".top", ".top", ".bottom", ".wall", ".cone"})
+                                       : ""));
+  }
+
+  std::string any_answer(const std::string& prompt) {
+    const auto wants = [&](const char* text) { return prompt.find(text) != std::string::npos; };
+    if (wants("(pick"))
+      return "(pick " + any_path() +
+             any({"", "", "", " " + any_path(), " :more t", " :at (1 2 3)"}) + ")";
+    if (wants("(move"))
+      return any(
+          {"(move :by (1 2 3) :turn 33 :about (1 1 0))", "(move)", "(move :by (1e308 0 0))"});
+    if (wants("(direction")) return "(direction (1 2 0))";
+    if (wants("(axis")) return any({"(axis (0 0 0) (1 0 1))", "(axis)"});
+    if (wants(":on")) return any({":on", ":on", ":off"});
+    if (wants("(x y z)")) return any({"(1 2 3)", "(40 0 -7)"});
+    if (wants("string"))
+      return any({"\"firma\"", "(choose \"firma\")", "\"w1\"", "\"firma/sketch\"", "\"../x\"",
+                  "(choose)"});
+    if (wants("number") || wants("length")) return any({"1", "3", "0", "-2.5", ":on", ":off"});
+    return any_keyword();
+  }
+
+  std::string next_input() {
+    static const Texts commands{"LoadStandardPart",
+                                "LoadStandardPart",
+                                "LoadLastStandardPart",
+                                "LoadLastPara",
+                                "CopyStandardPart",
+                                "CopyStandardPart",
+                                "LoadLinearLastGroup",
+                                "CopyLinearStandardPart",
+                                "LoadRadialLastStandardPart",
+                                "CopyRadialStandardPart",
+                                "kx-catalog-laden-dialog",
+                                "ReplaceStandardPart",
+                                "ReplaceSharedStandardPart",
+                                "StoreStandardPart",
+                                "StoreDynStandardPart",
+                                "StoreWpExtrusion",
+                                "SetRefsystStandardPart",
+                                "WpFromRefsystStandardPart",
+                                "kx-pnull-dialog",
+                                "DefaultsStandardPart",
+                                "AddFavoriteStandardPart",
+                                "RemoveFavoriteStandardPart",
+                                "kx_catalog_adm",
+                                "kx-catalog-verwaltung-dialog"};
+    const Action& action = desk_.host().loop.current();
+    const std::size_t dice = below(100);
+    if (!desk_.dialog_is_open() || dice < 1) return any(commands);
+    if (dice < 7) return any({"ok", "ok", "ok", "ok", "cancel", "cancel", "abort"});
+    if (dice < 10)
+      return any(
+          {"yes", "(pick)", "(panel)", "help", "(choose)", "7", ":translate", "(1 2 3)", "nil"});
+    if (action.waiting == Action::Waiting::no) {
+      if (action.dialog.ends_with("favorite")) return "yes";
+      return "(choose " +
+             any({"\"firma/pin\"", "\"firma/plain\"", "\"firma/kit\"", "\"firma/rig\"",
+                  "\"firma/sketch\" 5", "\"normteile/bearings/flange-204\"",
+                  "\"normteile/screws/din933\" 2"}) +
+             ")";
+    }
+    return dice < 22 ? any_keyword() : any_answer(action.prompt);
+  }
+
+  static std::string model_with_sharing() {
+    return example_model.substr(0, example_model.rfind(')')) +
+           R"((assembly "kit" :contents "kit" (part "own" :situation 2 (situation) (situation :v (0 0 1))) (workplane "w"))
+      (assembly "twin" :contents "kit" :origin (0 9 0)) (assembly "bought" :read-only t (part "plate" :contents "plate")) (workplane-set "set")))";
+  }
+
+  Desk desk_{model_with_sharing(), example_settings};
+  std::mt19937 random_;
+  int inputs_;
+  std::string run_;
+  std::string model_;
+  std::set<NodeId> nodes_;
+  bool may_change_ = false;
+  bool may_delete_ = false;
+};
+
+// CATALOG_RANDOM_SEEDS=2000 makes it a million inputs.
+TEST(Soundness, RandomInputBreaksNothing) {
+  const char* wanted = std::getenv("CATALOG_RANDOM_SEEDS");
+  const auto seeds = static_cast<unsigned>(wanted ? std::stoul(wanted) : 60);
+  for (unsigned seed = 1; seed <= seeds && !HasFailure(); ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Monkey(seed, 500).play();
+  }
+}
+
+// Truncations and single altered bytes, spread over the text.
+Texts damaged_versions(const std::string& text) {
+  constexpr std::string_view intruders{"()\":#-9x \0\xff", 11};
+  Texts versions;
+  for (std::size_t at = 0; at < text.size(); at += 1 + text.size() / 40) {
+    versions.push_back(text.substr(0, at));
+    versions.push_back(text);
+    versions.back()[at] = intruders[versions.size() / 2 % intruders.size()];
+  }
+  return versions;
+}
+
+TEST(Soundness, ADamagedFileIsValidOrReportedAndNeverOverwritten) {
+  Desk desk(example_model, example_settings);
+  desk.run(
+      "LoadStandardPart (choose \"normteile/screws/din933\" 1) AddFavoriteStandardPart yes ok "
+      "DefaultsStandardPart ok");
+  const Scratch& files = desk.files();
+  const Options options{.module = BUILD_DIR "/CATALOG.so",
+                        .home = files / "home",
+                        .model = files / "model.lisp",
+                        .save = files / "saved.lisp",
+                        .settings = files / "settings.lisp"};
+  const std::string script = "LoadLastStandardPart\nok\n" + load_pin +
+                             "AddFavoriteStandardPart\nyes\nok\nDefaultsStandardPart\nok\n";
+
+  std::map<std::string, std::string> good;
+  for (const char* name :
+       {"model.lisp", "settings.lisp", "home/store.lisp", "home/favorites.lisp",
+        "home/catalog/firma/pin.entry", "home/catalog/normteile/screws/din933.entry"}) {
+    good[name] = read_file(files / name);
+  }
+  for (const auto& [name, text] : good) {
+    for (const std::string& damaged : damaged_versions(text)) {
+      SCOPED_TRACE(name + ": " + damaged);
+      for (const auto& [other, intact] : good) files.write(other, other == name ? damaged : intact);
+      files.write("saved.lisp", "(model)\n");
+      std::istringstream input(script);
+      std::ostringstream out;
+      std::ostringstream errors;
+      const int status = run_program(options, input, Console::User::script, out, errors);
+
+      EXPECT_EQ(status != 0, errors.str().starts_with("error: "));
+      if (errors.str().find(name + ":") != std::string::npos) {
+        EXPECT_EQ(read_file(files / name), damaged);
+      } else {
+        EXPECT_NO_THROW(read_only_datum(damaged, name)) << errors.str();
+      }
+      EXPECT_EQ(read_file(files / "saved.lisp") == "(model)\n", status == 2);
+      expect_reads_back(read_file(files / "saved.lisp"));
+    }
+  }
+}
+
+TEST(Soundness, ADamagedConstantBlockIsRefused) {
+  Desk desk;
+  const auto block = desk.workstation().module_file.constant_data();
+  EXPECT_THAT(unpack_constants(block), HasSubstr("\"#.PI\""));
+  for (std::size_t at = 0; at < block.size(); ++at) {
+    std::vector<std::uint8_t> altered(block.begin(), block.end());
+    altered[at] ^= 0x10U;
+    for (const auto damaged : {block.first(at), std::span<const std::uint8_t>(altered)}) {
+      EXPECT_THAT([&] { desk.host().environment.set_VV_data(damaged); },
+                  testing::ThrowsMessage<Error>(HasSubstr("constant data is damaged")));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace standin

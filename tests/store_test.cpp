@@ -1,0 +1,113 @@
+#include <numeric>
+
+#include "desk.h"
+
+namespace standin {
+namespace {
+
+const std::string parts =
+    R"((part "dyn" :origin (1 2 3) (relations "l = 10") (situation :origin (0 0 2)))
+  (assembly "kit" :origin (9 9 9) :v (0 0 1) (reference :origin (0 0 4)) (part "a" :contents "x" :origin (5 0 0)) (part "b" :contents "x")))";
+const std::string dynamic = R"((:modules ("DYNAMIC_PARAMETRICS")))";
+
+// Every file under the scratch directory with its text.
+std::string all_files(Desk& desk) {
+  std::set<std::string> files;
+  for (const auto& file : std::filesystem::recursive_directory_iterator(desk.files() / "")) {
+    files.insert(file.path().string() + (file.is_regular_file() ? read_file(file) : ""));
+  }
+  return std::accumulate(files.begin(), files.end(), std::string());
+}
+
+TEST(Store, EachKindIsLoadedAndPlacedAfterARestart) {
+  Desk desk(rig_model_with(parts), dynamic);
+  desk.run("StoreStandardPart (pick \"/kit\") :l 64");
+  EXPECT_EQ(desk.addon().windows.icon().value().l, 64);
+  desk.run(
+      ":gr (choose \"firma\") ok StoreDynStandardPart (pick \"/dyn\") :gr \"normteile/nuts\" ok "
+      "StoreWpExtrusion :name \"typed\" :wp (pick \"/sketch\") :gr (choose \"firma\") ok");
+  desk.expect_at_rest();
+
+  desk.restart();
+  const std::string place = " :besitzer (pick \"/rig\") :ka" + pick({"h1.top"}) + "ok ";
+  desk.run("LoadStandardPart (choose \"firma/kit\")" + place +
+           "LoadStandardPart (choose \"normteile/nuts/dyn\")" + place +
+           "LoadStandardPart (choose \"firma/sketch\" 35)" + place);
+  const Model& model = desk.host().model;
+  EXPECT_EQ(desk.pose("/rig/kit.1/a"), "25 20 6 up");
+  EXPECT_EQ(model.node(desk.object("/rig/kit.1/a")).contents,
+            model.node(desk.object("/rig/kit.1/b")).contents);
+  EXPECT_EQ(desk.pose("/rig/dyn.1"), "20 20 8 up");
+  EXPECT_EQ(model.contents(desk.object("/rig/dyn.1")).relations, Value(List{"l = 10"}));
+  EXPECT_EQ(desk.pose("/rig/sketch.1:top"), "20 20 45 up");
+}
+
+TEST(Store, ARefusedStoreWritesNothing) {
+  Desk desk(rig_model_with(
+                parts + R"((part "pin") (part "sly" :attributes ("../../model") (relations "x")))"),
+            R"((:company-only t :modules ("DYN_RELATIONS")))");
+  std::filesystem::create_directory_symlink(desk.files() / "",
+                                            desk.files() / "home/catalog/firma/link");
+  const std::string before = all_files(desk);
+  const std::string part = "StoreStandardPart (pick \"/kit\") :gr ";
+  const std::string extrusion = "StoreWpExtrusion :wp (pick \"/sketch\") ";
+  const std::pair<std::string, const char*> cases[] = {
+      {part + "\"firma/../..\" ok", "not a path inside"},
+      {part + "\"/tmp\" ok", "not a path inside"},
+      {part + "\"\" ok", "not a path inside"},
+      {part + "\"firma/link\" ok", "not a path inside"},
+      {part + "\"firma/none\" ok", "no group"},
+      {part + "\"normteile\" ok", "only the company's groups"},
+      {part + "(choose \"normteile\") cancel", "not in one of the company's groups"},
+      {"StoreStandardPart (pick \"/pin\") :gr \"firma\" ok", "already has \"firma/pin\""},
+      {"StoreDynStandardPart (pick \"/kit\") :gr \"firma\" ok cancel", "no dynamic relation set"},
+      {"StoreDynStandardPart (pick \"/sly\") ok cancel", "not a path inside"},
+      {extrusion + ":name \"../x\" :gr \"firma\" ok", "cannot be the name"},
+      {extrusion + ":gr \"firma/pin\" ok", "not an extrusion"},
+      {extrusion + ":gr \"firma/none\" ok", "no group or extrusion"},
+      {part + "\"firma\" ok", "write file failed"},
+  };
+  desk.fail("write file");
+  for (const auto& [input, error] : cases) {
+    EXPECT_THAT(desk.type(input), HasSubstr(error)) << input;
+    EXPECT_TRUE(all_files(desk) == before) << input;
+    desk.expect_at_rest();
+  }
+}
+
+TEST(Store, OverwritesOnlyTheEntryThatIsMeant) {
+  Desk desk(rig_model_with(parts + R"((workplane "wide" (profile (0 0) (99 0) (0 5))))"), dynamic);
+  const auto entry = [&](const std::string& path) {
+    return read_file(desk.files() / ("home/catalog/" + path + ".entry"));
+  };
+  desk.run(
+      "StoreDynStandardPart (pick \"/dyn\") :gr \"firma\" ok StoreDynStandardPart (pick \"/dyn\") "
+      ":gr \"normteile\" ok "
+      "LoadStandardPart (choose \"firma/dyn\") :besitzer (pick \"/rig\") ok kx-pnull-dialog "
+      ":teil_bgr (pick \"/rig/dyn.1\") ok");
+  EXPECT_THAT(desk.run("StoreDynStandardPart (pick \"/rig/dyn.1\") (panel) ok"),
+              Not(HasSubstr(":gr ")));
+  EXPECT_THAT(entry("firma/dyn"), HasSubstr("(reference"));
+  desk.host().model.rename(desk.object("/rig/dyn.1"), "dyn");
+  EXPECT_THAT(desk.type("StoreDynStandardPart (pick \"/rig/dyn\") :gr \"normteile\" ok"),
+              HasSubstr("already has"));
+  EXPECT_THAT(entry("normteile/dyn"), Not(HasSubstr("(reference")));
+
+  desk.run(
+      "StoreWpExtrusion :wp (pick \"/sketch\") :gr \"firma\" ok StoreWpExtrusion :wp (pick "
+      "\"/wide\") :gr (choose \"firma/sketch\") ok");
+  EXPECT_THAT(entry("firma/sketch"), HasSubstr("(99 0)"));
+}
+
+TEST(Store, TheDynamicDialogEndsInSilenceWithoutItsModule) {
+  Desk desk;
+  desk.addon().windows.kx_catpos_store_all_window_placements();
+  desk.addon().windows.kx_catalog_icon_erz_fenster({}, {});
+  desk.run("StoreDynStandardPart");
+  EXPECT_FALSE(desk.dialog_is_open());
+  EXPECT_FALSE(desk.addon().windows.is_at_rest())
+      << "the placements of an earlier dialog came back";
+}
+
+}  // namespace
+}  // namespace standin
