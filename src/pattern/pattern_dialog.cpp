@@ -39,9 +39,11 @@ void PatternDialog::dd_after_input_ka() {
   placement_->exemplare_verschieben();
 }
 
-// The part takes its distance along.
+// The part takes its distance along; only one that was loaded afresh has yet to get it.
 void PatternDialog::dd_after_input_pospkt() {
-  if (require_part()) placement_->seat_on_point(*pospkt_);
+  if (!require_part()) return;
+  placement_->seat_on_point(*pospkt_);
+  placement_->exemplare_verschieben();
 }
 
 bool PatternDialog::ok_precondition() { return placement_ && pattern_is_defined() && anzahl_; }

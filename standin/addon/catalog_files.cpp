@@ -44,8 +44,12 @@ Path CatalogFiles::resolve(const std::string& path, const char* ending) const {
 void CatalogFiles::install_sample() const {
   std::map<std::string, std::vector<SampleFile>> missing;
   for (const SampleFile& file : sample_files()) {
-    if (!is_present(root_ / main_group_of(file.path)))
-      missing[main_group_of(file.path)].push_back(file);
+    std::string outermost;
+    for (std::string group = parent_group(file.path); !group.empty() && !is_present(root_ / group);
+         group = parent_group(group)) {
+      outermost = group;
+    }
+    if (!outermost.empty()) missing[outermost].push_back(file);
   }
 
   // A group appears whole or not at all, since half of one would never be completed.
@@ -65,6 +69,9 @@ void CatalogFiles::install_sample() const {
 }
 
 Value CatalogFiles::read_entry(const std::string& path) const {
+  std::error_code ignored;
+  if (fs::is_other(entry_file(path), ignored))
+    throw Error(entry_file(path).string() + ": cannot be read: not a regular file");
   if (is_entry(path)) return read_form(entry_file(path));
   if (is_group(path))
     throw Error(print_brief(path) + " is a group, not an entry; (catalog) lists the entries");

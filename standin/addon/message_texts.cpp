@@ -69,7 +69,7 @@ constexpr MessageText english[] = {
     {Message::no_last_part, "no part has been loaded yet, so there is no last part"},
     {Message::load_title, "Load standard part"},
     {Message::edges, "Circular edge"},
-    {Message::pick_edges, "Pick the circular edges to seat the part on"},
+    {Message::pick_edges, "Pick a circular edge to seat the part on"},
     {Message::flip, "Flip"},
     {Message::turn_30, "Turn 30"},
     {Message::turn_45, "Turn 45"},

@@ -62,6 +62,7 @@ void Replacer::replace(const ReplacementRequest& request, const std::vector<Obje
 
   // One target may lie inside another, so none goes before all the new instances stand.
   std::vector<NodeId> replaced;
+  std::vector<Object> created;
   for (const Object target : targets) {
     host_.faults.check("replace");
     const Object owner = model_.owner(target);
@@ -69,10 +70,16 @@ void Replacer::replace(const ReplacementRequest& request, const std::vector<Obje
     node.name = model_.unique_name(owner, request.name);
     node.frame = proposal(target, request.new_part) * adjusted;
     node.situation = model_.node(target).situation.integer();
-    model_.create(owner, std::move(node));
+    created.push_back(model_.create(owner, std::move(node)));
     replaced.push_back(model_.node_id(target));
   }
   for (const NodeId id : replaced) model_.remove_node(id);
+
+  // A target may have held the name.
+  for (const Object instance : created) {
+    if (model_.exists(instance) && !model_.find_child(model_.owner(instance), request.name))
+      model_.rename(instance, request.name);
+  }
 }
 
 void Replacer::kx_tools_part_pos_ksyst(Object target, Object assembly) {
@@ -89,22 +96,24 @@ std::vector<Object> Replacer::kx_csysid_to_objects(const std::string& contents, 
   return found;
 }
 
-// The newest instance of the new contents has the attributes that the catalogue gives now.
+// The newest instance of the new contents has the attributes that the catalogue gives now. They
+// lead each list; what a user has put after them stays. Instances of the old contents are no longer
+// there or were not replaced.
 void Replacer::kx_am_kwl_update_alle_attribute_unter_baugruppe(Object scope,
-                                                               const std::string& old_contents,
+                                                               const std::string& /*old_contents*/,
                                                                const std::string& new_contents) {
   host_.faults.check("update attributes");
   NodeId newest = 0;
   for (const Object instance : kx_csysid_to_objects(new_contents, Model::root()))
     newest = std::max(newest, model_.node_id(instance));
-  if (newest == 0) return;
 
-  const Value attributes = model_.node(newest).attributes;
-  for (const std::string& contents : {old_contents, new_contents}) {
-    for (const Object instance : kx_csysid_to_objects(contents, scope)) {
-      if (!host_.modeller.check_modifiable(instance, Aspect::instance))
-        model_.set_attributes(instance, attributes);
-    }
+  const Value fresh = model_.node(newest).attributes;
+  for (const Object instance : kx_csysid_to_objects(new_contents, scope)) {
+    if (!fresh || host_.modeller.check_modifiable(instance, Aspect::instance)) continue;
+    List attributes = model_.node(instance).attributes.items();
+    attributes.resize(std::max(attributes.size(), fresh.items().size()));
+    std::ranges::copy(fresh.items(), attributes.begin());
+    model_.set_attributes(instance, std::move(attributes));
   }
 }
 

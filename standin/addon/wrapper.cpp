@@ -11,17 +11,15 @@ Object Wrapper::wrap(Object part, const std::string& name, int index) {
   model_.label_contents(contents);
   const Object assembly =
       model_.create(owner, {.kind = NodeKind::assembly,
-                            .name = model_.unique_name(owner, name),
+                            .name = model_.unique_name(owner, name + "-NEW"),
                             .frame = global_seat(model_, part, situation_at(model_, part, index)),
                             .contents = contents});
   model_.set_seat(part, index);
   model_.move(part, assembly, std::string(model_.node(part).name));
 
   // Only now, since the part itself may be what an aborted dialog left behind under that name.
-  if (model_.node(assembly).name != name) {
-    model_.vacate(owner, name);
-    model_.rename(assembly, name);
-  }
+  model_.vacate(owner, name);
+  model_.rename(assembly, name);
   return assembly;
 }
 

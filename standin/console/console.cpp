@@ -9,8 +9,6 @@
 namespace standin {
 namespace {
 
-constexpr const char* input_ended = "the input ended while a dialog was open; it is cancelled";
-
 bool is_view(const Value& datum) {
   const Value& head = datum.at(0);
   return datum.items().size() == 1 && (head.is_symbol("model") || head.is_symbol("panel") ||
@@ -34,6 +32,7 @@ Console::~Console() { host_.terminal.ask = nullptr; }
 
 void Console::run(Reader& reader) {
   reader_ = &reader;
+  broke_off_ = open_dialog_reported_ = false;
   while (const std::optional<Input> input =
              next(host_.loop.has_action() ? host_.loop.current().prompt : "")) {
     try {
@@ -46,9 +45,14 @@ void Console::run(Reader& reader) {
 }
 
 void Console::end_input() {
-  if (host_.loop.has_action()) host_.terminal.vn_display_error(input_ended);
+  report_open_dialog();
   while (host_.loop.has_action()) host_.loop.terminate(Action::Termination::cancel);
   host_.terminal.location.clear();
+}
+
+void Console::report_open_dialog() {
+  if (host_.loop.has_action() && !std::exchange(open_dialog_reported_, true))
+    host_.terminal.vn_display_error("the input ended while a dialog was open; it is cancelled");
 }
 
 // Reading
@@ -67,6 +71,11 @@ std::optional<Console::Input> Console::next(const std::string& prompt) {
       // The reader names the place itself.
       host_.terminal.location.clear();
       host_.terminal.vn_display_error(error.what());
+      // A person can try again; a script would go on in the middle of the broken form.
+      if (user_ == User::script) {
+        broke_off_ = true;
+        reader_ = nullptr;
+      }
     }
   }
   return std::nullopt;
@@ -159,7 +168,7 @@ std::optional<Value> Console::ask(const std::string& prompt) {
       host_.terminal.vn_display_error(error.what());
     }
   }
-  if (host_.loop.has_action()) host_.terminal.vn_display_error(input_ended);
+  report_open_dialog();
   return std::nullopt;
 }
 

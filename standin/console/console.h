@@ -23,6 +23,8 @@ class Console {
   void run(Reader& reader);
   // Cancels an open dialog, which is an error.
   void end_input();
+  // Whether a script stopped at something that could not be read.
+  bool broke_off() const { return broke_off_; }
 
  private:
   struct Input {
@@ -30,6 +32,7 @@ class Console {
     List arguments;  // of a command
   };
 
+  void report_open_dialog();
   std::optional<Input> next(const std::string& prompt);
   std::optional<Input> read(const std::string& prompt);
   Input with_arguments(Reader& reader, Value datum);
@@ -51,6 +54,8 @@ class Console {
   Reader* reader_ = nullptr;
   std::optional<Input> unread_;
   std::string shown_panel_;
+  bool broke_off_ = false;
+  bool open_dialog_reported_ = false;
 };
 
 // The whole program; returns its exit status.

@@ -23,7 +23,8 @@ bool is_well_formed(const std::string& script, const std::string& source, Termin
   }
 }
 
-void play(Workstation& workstation, std::istream& input, const std::string& source,
+// Says whether all the input could be read.
+bool play(Workstation& workstation, std::istream& input, const std::string& source,
           Console::User user) {
   Console console(workstation, user);
   Reader reader(input, source);
@@ -33,6 +34,7 @@ void play(Workstation& workstation, std::istream& input, const std::string& sour
   }
   console.run(reader);
   console.end_input();
+  return !console.broke_off();
 }
 
 void save(Host& host, const Path& file) {
@@ -49,26 +51,26 @@ int run_program(const Options& options, std::istream& input, Console::User user,
                 std::ostream& errors) {
   std::unique_ptr<Workstation> workstation;
   std::string script;
-  bool playable = true;
+  bool well_formed = true;
   try {
     if (options.script) script = read_file(*options.script);
     workstation = std::make_unique<Workstation>(options, out, errors);
     if (options.script)
-      playable = is_well_formed(script, options.script->string(), workstation->host.terminal);
-    if (playable) workstation->activate();
+      well_formed = is_well_formed(script, options.script->string(), workstation->host.terminal);
+    if (well_formed) workstation->activate();
   } catch (const Error& error) {
     errors << "error: " << error.what() << '\n';
     return cannot_start;
   }
 
   if (!options.script) {
-    play(*workstation, input, "stdin", user);
-  } else if (playable) {
+    well_formed = play(*workstation, input, "stdin", user);
+  } else if (well_formed) {
     std::istringstream text(std::move(script));
     play(*workstation, text, options.script->string(), Console::User::script);
   }
-  // A script that was not run changes no file.
-  if (options.save && (playable || !is_present(*options.save)))
+  // The result of malformed input replaces no file.
+  if (options.save && (well_formed || !is_present(*options.save)))
     save(workstation->host, *options.save);
   return workstation->host.terminal.errors_shown() > 0 ? error_shown : success;
 }

@@ -60,15 +60,20 @@ void write_file(const Path& path, std::string_view contents, const Faults& fault
   if (fs::is_other(path, ignored))
     throw Error(path.string() + ": cannot be written: not a regular file");
 
-  const Path temporary = path.parent_path() / (".writing-" + std::to_string(getpid()));
+  // A link stays a link, and the file keeps who may read it.
+  const bool exists = fs::exists(path, ignored);
+  const Path target = exists ? fs::canonical(path, ignored) : path;
+  const Path temporary = target.parent_path() / (".writing-" + std::to_string(getpid()));
   try {
     File file(std::fopen(temporary.c_str(), "wb"));
+    if (file && exists)
+      fs::permissions(temporary, fs::status(target, ignored).permissions(), ignored);
     if (!file || std::fwrite(contents.data(), 1, contents.size(), file.get()) != contents.size() ||
         std::fclose(file.release()) != 0) {
       fail(path, "written");
     }
     faults.check("write file");
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) fail(path, "written");
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) fail(path, "written");
   } catch (...) {
     fs::remove(temporary, ignored);
     throw;

@@ -229,25 +229,26 @@ void Model::require_room(Object owner, const std::string& name, ContentsId conte
   if (this->contents(owner).names.contains(name)) {
     throw Error(path(owner) + " already has an object named " + print_brief(name));
   }
-  if (contents != no_contents && holds(contents, node(owner).contents)) {
-    throw Error(print_brief(name) + " cannot go into " + path(owner) + ": it would contain itself");
-  }
+  if (contents == no_contents) return;
+
+  Levels inside;
+  int depth = 1 + count_levels(contents, inside);
+  for (Object at = owner; at != root(); at = this->owner(at)) ++depth;
+  const auto refuse = [&](const char* reason) {
+    return Error(print_brief(name) + " cannot go into " + path(owner) + ": " + reason);
+  };
+  if (inside.contains(node(owner).contents)) throw refuse("it would contain itself");
+  if (depth > deepest_tree) throw refuse("the model would be nested too deeply");
 }
 
-bool Model::holds(ContentsId outer, ContentsId inner) const {
-  if (contents_[outer].kind == NodeKind::part) return outer == inner;
-  std::unordered_set<ContentsId> seen{outer};
-  for (std::vector<ContentsId> open{outer}; !open.empty();) {
-    const ContentsId at = open.back();
-    open.pop_back();
-    if (at == inner) return true;
-    for (const NodeId id : contents_[at].children) {
-      const Node& own = nodes_[id];
-      if (own.kind == NodeKind::assembly && seen.insert(own.contents).second)
-        open.push_back(own.contents);
-    }
+int Model::count_levels(ContentsId id, Levels& levels) const {
+  if (const auto known = levels.find(id); known != levels.end()) return known->second;
+  int below = 0;
+  for (const NodeId child : contents_[id].children) {
+    if (nodes_[child].contents != no_contents)
+      below = std::max(below, count_levels(nodes_[child].contents, levels));
   }
-  return false;
+  return levels[id] = below + 1;
 }
 
 void Model::attach(NodeId id, ContentsId owner) {
@@ -315,10 +316,21 @@ std::optional<std::uint32_t> Model::bind(std::uint32_t handle, std::uint32_t par
   return std::exchange(entry->second, handle);
 }
 
+// When a node leaves shared contents, only the path along which it was moved lives on.
+Object Model::seen_through(Object moved, Object object) {
+  if (object == root()) return object;
+  if (node_id(object) == node_id(moved)) return moved;
+  return child(seen_through(moved, owner(object)), node_id(object));
+}
+
 void Model::move(Object object, Object new_owner, const std::string& name) {
   const NodeId id = writable_node(object);
   require_room(new_owner, name, nodes_[id].contents);
   assign(nodes_[id].frame, tidy(global(new_owner).inverse() * global(object)));
+
+  for (std::optional<Object>* current : {&current_part_, &current_workplane_}) {
+    if (living(*current)) assign(*current, std::optional(seen_through(object, **current)));
+  }
 
   const std::uint32_t handle = occurrence_of(object);
   const std::uint32_t from = occurrences_[handle].parent;

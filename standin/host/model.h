@@ -17,6 +17,8 @@ namespace standin {
 using NodeId = std::uint32_t;
 using ContentsId = std::uint32_t;
 inline constexpr ContentsId no_contents = ~ContentsId{0};
+// The levels of a tree, the root's included.
+inline constexpr int deepest_tree = 200;
 
 enum class NodeKind : std::uint8_t { part, assembly, workplane, workplane_set, face, hole };
 // What of a hole a handle names.
@@ -143,8 +145,11 @@ class Model {
   const Occurrence& occurrence(Object object) const;
   Object child(Object owner, NodeId id);
   std::optional<std::uint32_t> bind(std::uint32_t handle, std::uint32_t parent);
+  Object seen_through(Object moved, Object object);
   std::optional<Object> living(std::optional<Object> object) const;
-  bool holds(ContentsId outer, ContentsId inner) const;
+  // The levels of these contents and of all contents inside them.
+  using Levels = std::unordered_map<ContentsId, int>;
+  int count_levels(ContentsId id, Levels& levels) const;
 
   void require_writable(Object owner) const;
   NodeId writable_node(Object object) const;

@@ -8,7 +8,6 @@ namespace standin {
 namespace {
 
 // Shared contents can nest deeper than the file's lists do.
-constexpr int deepest_tree = 200;
 
 Frame read_frame(const Form& form) {
   const Frame plain;

@@ -1,14 +1,32 @@
 #include "standin/host/module_file.h"
 
 #include <dlfcn.h>
+#include <link.h>
+
+#include <fstream>
 
 namespace standin {
+namespace {
+
+// The system's loader would map what is missing, and crash on touching it. The section table is the
+// last thing in the file.
+const char* unless_truncated(const Path& path) {
+  ElfW(Ehdr) header{};
+  std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(&header), sizeof header);
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size < header.e_shoff + std::uintmax_t{header.e_shnum} * header.e_shentsize)
+    throw Error("the module cannot be loaded: " + path.string() + ": the file is incomplete");
+  return path.c_str();
+}
+
+}  // namespace
 
 void ModuleFile::Unload::operator()(void* library) const { dlclose(library); }
 
 // Its code stays mapped: an exception that the module threw may outlive this object.
 ModuleFile::ModuleFile(const Path& path)
-    : library_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
+    : library_(dlopen(unless_truncated(path), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
   if (!library_) throw Error(std::string("the module cannot be loaded: ") + dlerror());
   const auto exported = [&](const char* name) {
     void* address = dlsym(library_.get(), name);

@@ -7,6 +7,11 @@ namespace standin {
 
 PersistentStore::PersistentStore(Path file, Displays& displays, const Faults& faults)
     : file_(std::move(file)), displays_(displays), faults_(faults) {
+  refresh();
+}
+
+void PersistentStore::refresh() {
+  if (damaged_) return;
   try {
     if (is_present(file_)) records_ = read();
   } catch (const Error& error) {
@@ -43,6 +48,8 @@ std::optional<Value> PersistentStore::vn_get_persistent_data(const std::string& 
 
 bool PersistentStore::vn_set_persistent_data(const std::string& application, const std::string& key,
                                              Value record) {
+  // Another host may share the home.
+  refresh();
   records_[{application, key}] = std::move(record);
   if (damaged_) return false;
 

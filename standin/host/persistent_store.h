@@ -21,6 +21,7 @@ class PersistentStore : public PersistentData {
  private:
   using Records = std::map<std::pair<std::string, std::string>, Value>;
 
+  void refresh();
   Records read() const;
 
   Path file_;
