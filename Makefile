@@ -36,7 +36,8 @@ check-format:
 
 tidy: build
 	@scripts/install-packages tidy
-	run-clang-tidy-14 -quiet -j $(JOBS) -p build '$(CURDIR)/(src|standin)/'
+	run-clang-tidy-14 -quiet -j $(JOBS) -p build -extra-arg=-Wno-unknown-warning-option \
+	  '$(CURDIR)/(src|standin)/'
 
 clean:
 	rm -rf build

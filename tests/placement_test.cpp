@@ -154,9 +154,9 @@ const std::string on_target = " :pattern-face (pick \"/target:top\") ";
 TEST(HolePatterns, TheBearingLandsInEachAlternativeAndOnEitherSide) {
   Desk desk(target({"0 0", "64 0", "0 64", "64 64"}));
   const std::pair<std::string, std::string> steps[] = {
-      {load_bearing + ":y180 :abst 4" + on_target, "32 32 10 up"},
-      {":alternative-lb", "32 32 10 up turned 90"},
-      {":alternative-lb :alternative-lb", "32 32 10 up turned 270"},
+      {load_bearing + ":y180 :abst 4 :ae_flaeche (pick \"/sketch\")" + on_target, "32 32 14 up"},
+      {":ae_flaeche :pattern-face :alternative-lb", "32 32 14 up turned 90"},
+      {":abst 0 :alternative-lb :alternative-lb", "32 32 10 up turned 270"},
       {":alternative-lb :wechseln-lb :on", "32 32 0 down"},
       {":wechseln-lb :off :umkehren-lb :on", "32 32 21 down"},
       {":umkehren-lb :off :abst 6", "32 32 16 up"},

@@ -76,6 +76,12 @@ TEST(Workplanes, ABadNameGivesWayToThePreviousOne) {
   EXPECT_EQ(desk.pose("/mine"), "0 0 0 up");
 }
 
+TEST(Workplanes, TheOwnOneIsKnownThroughAnotherInstanceOfItsOwner) {
+  Desk desk(rig_model_with(R"((assembly "a" :contents "s") (assembly "b" :contents "s"))"));
+  desk.run(workplanes + R"(:besitzer (pick "/a") :besitzer (pick "/b/w1") ok)");
+  EXPECT_EQ(desk.pose("/b/w1"), "0 0 0 up");
+}
+
 TEST(Workplanes, NextKeepsOneAndTheOwnOneStandsForItsParent) {
   Desk desk(rig_model_with(R"((workplane-set "set" :origin (1 1 1)))"));
   desk.run(

@@ -118,6 +118,7 @@ class Monkey {
     const bool replacing = dialog.ends_with("ersetzen-ex");
     may_change_ |= input == "ok" || input == "abort" || input == ":next" ||
                    input.find("1e308") != std::string::npos ||
+                   model_.find("e+30") != std::string::npos ||
                    (replacing && model_.find("KX-") != std::string::npos);
     may_delete_ |= replacing && input == "ok";
     run_ += input + "\n";

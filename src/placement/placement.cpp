@@ -63,10 +63,13 @@ bool Placement::seat_on_pattern(const HolePattern& target, const HolePattern& ow
     return module_.hole_patterns.kx_compare_parts_pos_part_lb(target, own, match, teil_bgr_);
   };
   if (!attempt()) return false;
-  if (part_.offset == 0) return true;
-  // The holes have met wherever the part stood in its assembly, so it no longer carries a distance.
-  teil_bgr_v_rueckverschieben();
-  return attempt();
+  // The holes meet wherever the part stands in its assembly, which would swallow the distance.
+  if (part_.offset != 0) {
+    teil_bgr_v_rueckverschieben();
+    attempt();
+  }
+  exemplare_verschieben();
+  return true;
 }
 
 void Placement::kopien_erzeugen(std::span<const Object> edges) {

@@ -98,7 +98,7 @@ Declaration PlacingDialog::plane_variable() {
       .optional()
       .disabled()
       .after_input(&PlacingDialog::dd_after_input_ae_flaeche)
-      .after_restore(&PlacingDialog::dd_after_input_ae_flaeche)
+      .after_restore(&PlacingDialog::use_picked_plane)
       .then("pospkt");
 }
 
@@ -250,7 +250,9 @@ void PlacingDialog::remember_owner() {
 
 // Adjusting
 
-void PlacingDialog::dd_after_input_ae_flaeche() {
+void PlacingDialog::dd_after_input_ae_flaeche() { use_picked_plane(); }
+
+void PlacingDialog::use_picked_plane() {
   picked_plane_ = module_.inquiries.vn_inq_geo_props(*ae_flaeche_);
   if (require_part()) setze_pkt_ebene_vektoren();
 }

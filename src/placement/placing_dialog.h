@@ -47,6 +47,7 @@ class PlacingDialog : public Dialog {
   // Shows an error when no part is loaded.
   bool require_part();
   void enable_buttons();
+  void use_picked_plane();
   void setze_pkt_ebene_vektoren();
   void mark_modified();
   void remember_owner();

@@ -68,9 +68,10 @@ class PnullAeKsystDialog : public Dialog {
   }
 
   void dd_after_input_besitzer() {
-    // The dialog's own workplane is about to be deleted.
-    if (besitzer_.get() == workplane_.get()) {
-      const Object parent = owner();
+    // The pick may be the dialog's own workplane, through any instance of its owner.
+    const Object parent = owner();
+    workplane_.loesche_letzte();
+    if (besitzer_ && !module_.inquiries.exists(*besitzer_)) {
       forget(besitzer_);
       besitzer_.set(parent);
     }
