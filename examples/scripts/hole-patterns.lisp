@@ -11,7 +11,6 @@ LoadStandardPart
 (choose "normteile/screws/din912-m6x20")
 :pattern-face (pick "/rig/plate:top")
 :alternative
-:y180 :y180
 ok
 
 ; The same for the holes of one feature pattern, from below.
