@@ -42,6 +42,7 @@ TEST(ReferenceSystem, TheseLeaveTheModelAndTheCurrentWorkplaneAsTheyWere) {
   const std::tuple<std::string, const char*, const char*> cases[] = {
       {by_positioning + "ok", "", ""},
       {by_positioning + ":teil_bgr (pick \"/rig\") :positioning (move :by (1 0 0)) cancel", "", ""},
+      {"SetRefsystStandardPart (pick \"/rig\") :rekursiv :on ok", "", ""},
       {by_positioning + "abort", "", ""},
       {by_positioning + ":rekursiv cancel", "", "is disabled"},
       {by_positioning + ":positioning (move :by (1 0 0)) ok cancel", "create workplane",
@@ -74,6 +75,13 @@ TEST(Workplanes, ABadNameGivesWayToThePreviousOne) {
   desk.run("ok");
   EXPECT_EQ(desk.host().model.current_workplane(), desk.object("/mine"));
   EXPECT_EQ(desk.pose("/mine"), "0 0 0 up");
+}
+
+TEST(Workplanes, ANameThatOnlyTheHostRefusesGivesWayToo) {
+  Desk desk(rig_model_with(R"((part "p" (face "f") (workplane "in")))"));
+  desk.run(workplanes + R"(:name "mine" :besitzer (pick "/p/in"))");
+  EXPECT_THAT(desk.type(":name \"f\" ok"), HasSubstr("already has an object"));
+  EXPECT_EQ(desk.pose("/p/mine"), "0 0 0 up");
 }
 
 TEST(Workplanes, TheOwnOneIsKnownThroughAnotherInstanceOfItsOwner) {

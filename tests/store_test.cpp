@@ -48,6 +48,8 @@ TEST(Store, ARefusedStoreWritesNothing) {
             R"((:company-only t :modules ("DYN_RELATIONS")))");
   std::filesystem::create_directory_symlink(desk.files() / "",
                                             desk.files() / "home/catalog/firma/link");
+  std::filesystem::create_directory_symlink("../normteile",
+                                            desk.files() / "home/catalog/firma/side");
   const std::string before = all_files(desk);
   const std::string part = "StoreStandardPart (pick \"/kit\") :gr ";
   const std::string extrusion = "StoreWpExtrusion :wp (pick \"/sketch\") ";
@@ -58,6 +60,7 @@ TEST(Store, ARefusedStoreWritesNothing) {
       {part + "\"firma/link\" ok", "not a path inside"},
       {part + "\"firma/none\" ok", "no group"},
       {part + "\"normteile\" ok", "only the company's groups"},
+      {part + "\"firma/side\" ok", "only the company's groups"},
       {part + "(choose \"normteile\") cancel", "not in one of the company's groups"},
       {"StoreStandardPart (pick \"/pin\") :gr \"firma\" ok", "already has \"firma/pin\""},
       {"StoreDynStandardPart (pick \"/kit\") :gr \"firma\" ok cancel", "no dynamic relation set"},

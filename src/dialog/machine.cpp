@@ -27,6 +27,11 @@ bool has_prompt(const Variable& variable) {
   return !variable.is_subaction() && variable.kind != Kind::choice && variable.kind != Kind::push;
 }
 
+// The module's package inherits "name" from the host.
+std::string state_symbol(const Variable& variable) {
+  return (variable.name == "name" ? "qualifiers::" : module_package) + variable.name;
+}
+
 }  // namespace
 
 Machine::Machine(std::unique_ptr<Dialog> run)
@@ -59,8 +64,7 @@ void Machine::number_states() {
     const Variable& variable = slot.variable;
     if (variable.kind == Kind::push) continue;
     const bool checked = variable.kind == Kind::count;
-    add(Stage::input, module_package + variable.name, variable.is_subaction() || checked ? 2 : 1,
-        &slot);
+    add(Stage::input, state_symbol(variable), variable.is_subaction() || checked ? 2 : 1, &slot);
     if (variable.is_subaction()) add(Stage::extract, "pers::extract-" + variable.name, 1, &slot);
     if (checked) add(Stage::check, "pers::check-" + variable.name, 1, &slot);
   }
@@ -161,7 +165,7 @@ bool Machine::enter_input(Slot& slot) {
     if (run_->variable_enabled_p(slot)) slot.value = true;
     run_->value_to_gui(slot);
   }
-  loop_.handle_state_form(Symbol{module_package + variable.name});
+  loop_.handle_state_form(Symbol{state_symbol(variable)});
   return true;
 }
 

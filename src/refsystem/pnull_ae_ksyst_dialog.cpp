@@ -81,9 +81,20 @@ class PnullAeKsystDialog : public Dialog {
   void remember_name() { name_merken_ = *name_; }
 
   void dd_after_input_name() {
-    const Refusal refusal = check_name(*name_);
-    if (!refusal) return erzeuge_wp();
-    module_.displays.vn_display_error(*refusal);
+    if (const Refusal refusal = check_name(*name_)) {
+      module_.displays.vn_display_error(*refusal);
+      return restore_name();
+    }
+    const bool had_one = workplane_.get().has_value();
+    erzeuge_wp();
+    // The host can refuse a name that no path leads to.
+    if (had_one && !workplane_.get()) {
+      restore_name();
+      erzeuge_wp();
+    }
+  }
+
+  void restore_name() {
     name_.set(name_merken_);
     value_to_gui(name_);
   }

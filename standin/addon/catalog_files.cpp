@@ -68,6 +68,11 @@ void CatalogFiles::install_sample() const {
   }
 }
 
+std::string CatalogFiles::actual_path(const std::string& path) const {
+  std::error_code ignored;
+  return fs::relative(entry_file(path), root_, ignored).string();
+}
+
 Value CatalogFiles::read_entry(const std::string& path) const {
   std::error_code ignored;
   if (fs::is_other(entry_file(path), ignored))

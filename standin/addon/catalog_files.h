@@ -19,13 +19,15 @@ class CatalogFiles {
   CatalogFiles(Path root, const Faults& faults) : root_(std::move(root)), faults_(faults) {}
 
   const Path& root() const { return root_; }
-  // Copies in the sample's main groups that are missing.
+  // Copies in the sample's groups that are missing.
   void install_sample() const;
 
   // These fail for a path that leads out of the catalogue.
   bool is_group(const std::string& path) const { return is_folder(resolve(path, "")); }
   bool is_entry(const std::string& path) const { return is_present(entry_file(path)); }
   Path entry_file(const std::string& path) const { return resolve(path, ".entry"); }
+  // Where the entry's file lies in the catalogue once all links are followed.
+  std::string actual_path(const std::string& path) const;
   // Fails when there is no such entry, or its text is no form.
   Value read_entry(const std::string& path) const;
   void write_entry(const std::string& path, const std::string& text) const;

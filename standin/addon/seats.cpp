@@ -102,6 +102,7 @@ void Seats::kx_pnull_ref_ae(Object part, Object workplane, bool reset, bool recu
 
   const Transaction transaction(model_);
   set_reference(part, wanted);
+  if (coincide(before, wanted)) return;
   if (recursive) {
     std::set<ContentsId> done;
     model_.for_each_instance(part, [&](Object component) {
@@ -109,8 +110,7 @@ void Seats::kx_pnull_ref_ae(Object part, Object workplane, bool reset, bool recu
       return true;
     });
   }
-  if (!reset && !coincide(before, wanted))
-    model_.set_global(part, before * local_seat(model_, part, {}).inverse());
+  if (!reset) model_.set_global(part, before * local_seat(model_, part, {}).inverse());
 }
 
 void Seats::set_reference(Object part, const Frame& global) {
