@@ -58,7 +58,7 @@ bool Dialog::do_it() {
   if (!precondition_ok_) return true;
   if (Slot* pending = std::exchange(subaction_flag_, nullptr)) {
     dd_extract(*pending);
-    // A load that brought nothing has cancelled the dialog.
+    // The work that follows this input may have cancelled the dialog.
     if (!module_.loop.positive_terminate()) {
       cancel_it();
       return true;

@@ -27,9 +27,8 @@ bool has_prompt(const Variable& variable) {
   return !variable.is_subaction() && variable.kind != Kind::choice && variable.kind != Kind::push;
 }
 
-// The module's package inherits "name" from the host.
 std::string state_symbol(const Variable& variable) {
-  return (variable.name == "name" ? "qualifiers::" : module_package) + variable.name;
+  return (variable.host_qualifier ? "qualifiers::" : module_package) + variable.name;
 }
 
 }  // namespace

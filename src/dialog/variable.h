@@ -85,6 +85,7 @@ struct Variable {
   ValueType value_type = ValueType::none;
   ToggleValueType shown_type = ToggleValueType::none;
 
+  bool host_qualifier = false;
   bool has_row = true;
   bool has_symbols = true;
   bool has_indicator = false;
@@ -129,6 +130,8 @@ class Declaration {
 
   // The kind of object that the host is told, and how the row shows it.
   Declaration& typed(ValueType type, ToggleValueType shown = ToggleValueType::defundef);
+  // The host already has a symbol of this name, which the module's package inherits.
+  Declaration& host_qualifier() { return set(variable_.host_qualifier); }
   // Set only by command input; `sent` also keeps the host told of its value.
   Declaration& without_row(bool sent = false);
   // The row is switched on and off, and its value comes back when it is switched on again.

@@ -18,11 +18,6 @@ class LinearDialog : public PatternDialog {
   }
 
  private:
-  void prepare_part() override {
-    enable_buttons();
-    setze_pkt_ebene_vektoren();
-  }
-
   void dd_after_input_con() override {
     if (!require_part()) return;
     placement_->seat_on_cone(*con_);

@@ -23,6 +23,7 @@ class PnullAeKsystDialog : public Dialog {
             {
                 part_variable().with_wire_and_face_parts().after_input(&Self::erzeuge_wp),
                 string("name", Message::workplane_name, Message::enter_workplane_name)
+                    .host_qualifier()
                     .before_input(&Self::remember_name)
                     .after_input(&Self::dd_after_input_name),
                 selection("besitzer", Focus::part_or_assembly | Focus::wpset | Focus::workplane,

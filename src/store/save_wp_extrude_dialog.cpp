@@ -25,7 +25,9 @@ class SaveWpExtrudeDialog : public StoringDialog {
                     .checked_by(&SaveWpExtrudeDialog::dd_check_wp)
                     .after_input(&SaveWpExtrudeDialog::dd_after_input_wp)
                     .refreshes({.value = {"name"}}),
-                string("name", Message::entry_name, Message::enter_entry_name).must(),
+                string("name", Message::entry_name, Message::enter_entry_name)
+                    .host_qualifier()
+                    .must(),
                 string("gr", Message::group_or_entry, Message::choose_group_or_entry)
                     .must()
                     .before_input(&SaveWpExtrudeDialog::choose_target)

@@ -73,6 +73,7 @@ class Suite : public Product, public Startup, public Administration, public Coup
   }
   void kx_catalog_activate_adm_menu() override { unavailable("the administration menu"); }
 
+  // No coupling can be activated here, so this succeeds just when none is needed.
   bool kx_catalog_activate_qj_kopp() override { return !kx_catalog_get_qj_loesung(); }
   bool kx_catalog_activate_qd_kopp() override { return true; }
   bool kx_catalog_get_qj_loesung() override;
