@@ -116,5 +116,22 @@ TEST(ReplaceShared, NeverByContentsThatWouldContainThemselves) {
   EXPECT_EQ(desk.model(), before);
 }
 
+// A trailing number may be a size, so the counter that makes a name unique goes after all of it,
+// also beside names that an earlier rule numbered otherwise.
+TEST(Names, KeepTheirSizeWhenTheyAreMadeUnique) {
+  const std::string washer = "normteile/washers/din125-6.4";
+  const std::string load = "LoadStandardPart (choose \"" + washer + "\") ";
+  const std::string earlier = " :attributes (\"" + washer + "\"))";
+  Desk desk(rig_model_with("(assembly \"old\" (part \"din125-6.4\"" + earlier +
+                           " (part \"din125-6.1\"" + earlier + ")"));
+  desk.run(load + ":besitzer (pick \"/old\") ok");
+  desk.run(load_pin + pick({"h1.top", "h2.top", "h3.top"}) + "ok");
+  desk.run("ReplaceSharedStandardPart (pick \"/pin\") :p-quelle (choose \"" + washer + "\") ok");
+  desk.run(load + pick({"c1.top", "c2.top"}) + "ok");
+  EXPECT_THAT(desk.paths(washer),
+              ElementsAre("/old/din125-6.4", "/old/din125-6.1", "/old/din125-6.4.1", "/din125-6.4",
+                          "/din125-6.4.1", "/din125-6.4.2", "/din125-6.4.3", "/din125-6.4.3.1"));
+}
+
 }  // namespace
 }  // namespace standin

@@ -203,12 +203,11 @@ std::string Model::free_name(Object owner, const std::string& prefix) {
   return prefix + std::to_string(siblings.last_number);
 }
 
-// "bolt" and "bolt.3" both go on as "bolt.N".
+// The counter goes after the whole name: a trailing number may be a size, as in "din125-6.4",
+// which goes on as "din125-6.4.N" and never as "din125-6.N".
 std::string Model::unique_name(Object owner, const std::string& name) {
   if (!contents(owner).names.contains(name)) return name;
-  const std::size_t stop = name.find_last_not_of("0123456789");
-  const bool numbered = stop != std::string::npos && name[stop] == '.' && stop + 1 < name.size();
-  return free_name(owner, numbered ? name.substr(0, stop + 1) : name + ".");
+  return free_name(owner, name + ".");
 }
 
 // Changes

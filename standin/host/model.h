@@ -97,7 +97,7 @@ class Model {
 
   // The prefix with a number.
   std::string free_name(Object owner, const std::string& prefix);
-  // The name itself when that is free.
+  // The name itself when that is free, else the name, a point and a number.
   std::string unique_name(Object owner, const std::string& name);
 
   // The node's frame is given globally.
