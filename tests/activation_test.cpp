@@ -201,8 +201,11 @@ TEST(NamedProcedures, LoadMoveAndReduceForTheOtherModules) {
   };
   const auto entry = [&](const std::string& hole) { return List{{}, {}, {}, {}, wall(hole)}; };
   const Value record = List{{}, {}, "P", {}, {}, {}, List{entry("h1"), entry("h3"), entry("h2")}};
-  EXPECT_EQ(call(desk, "kx-catalog-reduce-lb-to-zvx-holes", {wall("h1"), record}).at(1),
-            Value(List{wall("h2"), wall("h1")}));
+  // The record comes back whole, as the comparison made it of the kept faces.
+  const std::vector<Object> kept{wall("h2"), wall("h1")};
+  EXPECT_EQ(call(desk, "kx-catalog-reduce-lb-to-zvx-holes", {wall("h1"), record}),
+            Value(List{desk.addon().holes.kx_compare_parts_lochbilder_von_flliste(kept)[0].record,
+                       kept}));
   EXPECT_EQ(call(desk, "kx-catalog-reduce-lb-to-zvx-holes", {wall("h3"), record}), Value(List(2)));
 }
 

@@ -7,6 +7,7 @@
 #include "host/geometry.h"
 #include "host/interface.h"
 #include "host/object.h"
+#include "host/value.h"
 
 namespace catalog {
 
@@ -16,6 +17,9 @@ struct HolePattern {
 
   std::string type;
   std::vector<Object> faces;  // the holes' walls
+  // The comparison's own record of the pattern, which other modules receive whole: a list with
+  // the type third and the face entries seventh, each entry with its face fifth.
+  Value record;
 };
 
 // One way to lay a part's pattern on a target's.

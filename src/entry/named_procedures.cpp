@@ -27,16 +27,10 @@ Object required_object(const Value& argument, const std::string& name) {
 // As a list, a hole pattern has its type third and its face entries seventh, each with its face
 // fifth.
 HolePattern to_hole_pattern(const Value& record) {
-  HolePattern pattern{record.at(2).text_or_empty()};
+  HolePattern pattern{record.at(2).text_or_empty(), {}, record};
   for (const Value& entry : record.at(6).items())
     pattern.faces.push_back(required_object(entry.at(4), "a face entry"));
   return pattern;
-}
-
-Value to_record(const HolePattern& pattern) {
-  List entries;
-  for (const Object face : pattern.faces) entries.emplace_back(List{{}, {}, {}, {}, face});
-  return List{{}, {}, pattern.type, {}, {}, {}, entries};
 }
 
 Value to_pair(const std::optional<LoadResult>& loaded) {
@@ -61,7 +55,7 @@ Value load_new_owner(Module& module, const Value& arguments) {
 Value reduce_lb_to_zvx_holes(Module& module, const Value& arguments) {
   const ReducedPattern reduced = kx_catalog_reduce_lb_to_zvx_holes(
       module, required_object(arguments.at(0), "fl-in"), to_hole_pattern(arguments.at(1)));
-  return List{reduced.pattern ? to_record(*reduced.pattern) : Value(), reduced.faces};
+  return List{reduced.pattern ? reduced.pattern->record : Value(), reduced.faces};
 }
 
 Value laden_nach_neu(Module& module, const Value& arguments) {

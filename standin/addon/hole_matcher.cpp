@@ -101,7 +101,25 @@ std::vector<HolePattern> HoleMatcher::kx_compare_parts_lochbilder_von_flliste(
       pattern.faces.push_back(wall);
     }
   }
+  for (std::size_t index = 0; index < patterns.size(); ++index)
+    patterns[index].record = record_of(patterns[index], leaders[index].first);
   return patterns;
+}
+
+// (part count type diameter centre normal entries), with an entry (hole centre diameter depth
+// wall) for each hole: the centres are those of the top rims, all global.
+Value HoleMatcher::record_of(const HolePattern& pattern, const Frame& leader) const {
+  List entries;
+  for (const Object wall : pattern.faces) {
+    const Object hole = Model::with_element(wall, Element::whole);
+    entries.emplace_back(List{hole, model_.global(hole).origin, model_.node(hole).hole.diameter,
+                              model_.node(hole).hole.depth, wall});
+  }
+  const Object first = pattern.faces.front();
+  return List{model_.owner(first), static_cast<std::int64_t>(pattern.faces.size()),
+              pattern.type,        model_.node(first).hole.diameter,
+              leader.origin,       leader.w(),
+              std::move(entries)};
 }
 
 // Of several patterns in a face it is the one with the most holes; lone holes of several sizes are

@@ -30,6 +30,7 @@ class HoleMatcher : public HolePatterns {
  private:
   std::vector<Object> holes_of(Object part);
   Object nearer_rim(Object hole, Vec3 pick) const;
+  Value record_of(const HolePattern& pattern, const Frame& leader) const;
 
   Model& model_;
   const Faults& faults_;
