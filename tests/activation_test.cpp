@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <limits>
 
 #include "addon/variables.h"
 #include "desk.h"
@@ -62,6 +63,28 @@ TEST(Activation, SettlesTheStandardAndTheStoredRecords) {
     EXPECT_EQ(desk.host().store.vn_get_persistent_data("ALL", "KX-CATALOG-MAIN-DS").has_value(),
               c.size_record);
   }
+}
+
+// What another module set reaches the windows rounded, and what no screen holds as 0.
+TEST(Activation, GivesTheWindowsTheirSizesInWholePixels) {
+  const Scratch files;
+  std::ostringstream out;
+  Workstation loaded({.module = BUILD_DIR "/CATALOG.so", .home = files / "home"}, out, out);
+  Environment& lisp = loaded.host.environment;
+  const std::array<Value, 4> positioning{300.0, 20.6, -15.5, 1e300};
+  const std::array<Value, 4> reference{std::numeric_limits<double>::quiet_NaN(),
+                                       -std::numeric_limits<double>::infinity(), "wide",
+                                       std::int64_t{1} << 40};
+  for (std::size_t i = 0; i < 4; ++i) {
+    lisp.set(variable::positioning_window.at(i), positioning.at(i));
+    lisp.set(variable::reference_window.at(i), reference.at(i));
+  }
+  lisp.set(variable::kx_catalog_ui_browser_width, 730.4);
+  lisp.set(variable::kx_catalog_ui_browser_heigth, 649.5);
+  loaded.activate();
+  EXPECT_EQ(loaded.addon.windows.positioning_place(), (WindowPlace{300, 21, -16, 0}));
+  EXPECT_EQ(loaded.addon.windows.reference_place(), WindowPlace{});
+  EXPECT_THAT(loaded.addon.suite.steps(), testing::Contains("browser 730 650"));
 }
 
 TEST(Activation, AStoredStandardBeatsTheSetterButAMissingOneDoesNot) {

@@ -53,6 +53,7 @@ class Startup : public Interface {
   virtual void kx_cat_uict_init_last_input_ltab() = 0;
   virtual void kx_catalog_check_installed_standards() = 0;
 
+  // In pixels, rounded as a window place is.
   virtual void kx_catalog_ui_browser_init(int width, int height) = 0;
   virtual void kx_catalog_define_ui_browser_dialogs() = 0;
   virtual Value kx_catalog_open_ui_browser_after_startup() = 0;

@@ -9,12 +9,15 @@
 
 namespace catalog {
 
-// In pixels.
+// In whole pixels, rounded from the module variables that hold them; 0 where a variable holds no
+// number, or one beyond a million.
 struct WindowPlace {
   int x = 0;
   int y = 0;
   int height = 0;
   int width = 0;
+
+  bool operator==(const WindowPlace&) const = default;
 };
 
 // Passed through to the positioning viewport, which gives them their meaning.

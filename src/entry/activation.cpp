@@ -1,5 +1,7 @@
 #include "entry/activation.h"
 
+#include <cmath>
+
 #include "addon/library.h"
 #include "addon/startup.h"
 #include "addon/variables.h"
@@ -20,8 +22,13 @@
 namespace catalog {
 namespace {
 
+// Other modules may set a size as a real, such as 300.0, so any number is rounded to the nearest
+// pixel. What is no number, or none that a screen could hold, passes as 0, as a missing one does.
 int pixels(const Module& module, const char* variable) {
-  return static_cast<int>(module.get(variable).integer().value_or(0));
+  constexpr double farthest = 1'000'000;
+  const std::optional<double> number = module.get(variable).number();
+  if (!number || !(std::abs(*number) <= farthest)) return 0;  // NaN fails the comparison too
+  return static_cast<int>(std::lround(*number));
 }
 
 WindowPlace window_place(const Module& module, const variable::WindowVariables& window) {

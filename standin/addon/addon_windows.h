@@ -13,7 +13,7 @@ class AddonWindows : public Windows {
   void kx_catpos_store_all_window_placements() override { stored_aside_ = moved_aside_; }
   void kx_catpos_restore_all_window_placements() override { moved_aside_ = stored_aside_; }
 
-  void kx_catpos_set_show_fenst(WindowPlace /*place*/) override {}
+  void kx_catpos_set_show_fenst(WindowPlace place) override { positioning_place_ = place; }
   void kx_catpos_show_part(Object assembly, const ShowOptions& /*options*/) override {
     show("positioning", assembly);
   }
@@ -26,7 +26,7 @@ class AddonWindows : public Windows {
   }
   void kx_catpos_del_vp_ers() override { hide("replacement"); }
 
-  void kx_pnull_set_show_fenst(WindowPlace /*place*/) override {}
+  void kx_pnull_set_show_fenst(WindowPlace place) override { reference_place_ = place; }
   void kx_pnull_show_part_ae(Object /*part*/, Object workplane) override;
   void kx_pnull_del_vp() override { hide("reference system"); }
 
@@ -35,6 +35,9 @@ class AddonWindows : public Windows {
 
   bool is_at_rest() const { return !moved_aside_; }
   const std::optional<IconSize>& icon() const { return icon_; }
+  // Where the two viewports would open.
+  const WindowPlace& positioning_place() const { return positioning_place_; }
+  const WindowPlace& reference_place() const { return reference_place_; }
 
  private:
   void show(const char* viewport, std::optional<Object> object);
@@ -44,6 +47,8 @@ class AddonWindows : public Windows {
   bool moved_aside_ = false;  // the user's own windows
   bool stored_aside_ = false;
   std::optional<IconSize> icon_;
+  WindowPlace positioning_place_;
+  WindowPlace reference_place_;
 };
 
 }  // namespace standin

@@ -59,8 +59,8 @@ class Suite : public Product, public Startup, public Administration, public Coup
   void kx_catalog_check_installed_standards() override {
     steps_.emplace_back("installed standards");
   }
-  void kx_catalog_ui_browser_init(int /*width*/, int /*height*/) override {
-    steps_.emplace_back("browser");
+  void kx_catalog_ui_browser_init(int width, int height) override {
+    steps_.push_back("browser " + std::to_string(width) + " " + std::to_string(height));
   }
   void kx_catalog_define_ui_browser_dialogs() override {
     define_unavailable("kx-cat-uict-call-verw-window");
