@@ -56,6 +56,9 @@ TEST(Load, ALoadThatBringsNothingTouchesNoEarlierPart) {
   EXPECT_THAT(desk.type("LoadLastStandardPart"), HasSubstr("no entry \"firma/pin\""));
   EXPECT_THAT(desk.type("LoadStandardPart (choose \"../store\") (choose)"),
               HasSubstr("not a path inside the catalogue"));
+  EXPECT_THAT(desk.type("LoadStandardPart (choose " + print("firma/" + std::string(300, 'x')) +
+                        ") (choose)"),
+              HasSubstr("too long for a name"));
   EXPECT_EQ(desk.model(), before);
   desk.expect_at_rest();
 }

@@ -74,6 +74,8 @@ TEST(Soundness, AFailingHostLosesNothing) {
                                                "seat on hole pattern", "set reference system"}));
 }
 
+const std::string too_long = print("firma/" + std::string(300, 'x'));
+
 // Types at random, mostly what the dialog at hand could take, and checks each run as it ends.
 class Monkey {
  public:
@@ -86,7 +88,9 @@ class Monkey {
       return inputs_-- > 0 ? note(next_input()) : desk_.dialog_is_open() ? "cancel" : "";
     });
     const std::string errors = desk_.type(input);
-    for (const char* symptom : {"no longer exists", "has no value", "std::", "no viewport"}) {
+    // A name too long for the file system is refused as such, before the file system sees it.
+    for (const char* symptom : {"no longer exists", "has no value", "std::", "no viewport",
+                                " ... is not a path inside", "File name too long"}) {
       const std::size_t at = errors.find(symptom);
       EXPECT_EQ(at, std::string::npos)
           << errors.substr(errors.rfind("error:", at), 200) << desk_.output();
@@ -165,7 +169,7 @@ class Monkey {
     if (wants("(x y z)")) return any({"(1 2 3)", "(40 0 -7)"});
     if (wants("string"))
       return any({"\"firma\"", "(choose \"firma\")", "\"w1\"", "\"firma/sketch\"", "\"../x\"",
-                  "(choose)"});
+                  "(choose)", too_long});
     if (wants("number") || wants("length")) return any({"1", "3", "0", "-2.5", ":on", ":off"});
     return any_keyword();
   }
@@ -207,7 +211,7 @@ class Monkey {
       return "(choose " +
              any({"\"firma/pin\"", "\"firma/plain\"", "\"firma/kit\"", "\"firma/rig\"",
                   "\"firma/sketch\" 5", "\"normteile/bearings/flange-204\"",
-                  "\"normteile/screws/din933\" 2"}) +
+                  "\"normteile/screws/din933\" 2", too_long}) +
              ")";
     }
     return dice < 22 ? any_keyword() : any_answer(action.prompt);

@@ -43,8 +43,13 @@ TEST(Store, EachKindIsLoadedAndPlacedAfterARestart) {
 }
 
 TEST(Store, ARefusedStoreWritesNothing) {
+  // Longer than any file system allows for a name, and a path longer than it allows as a whole.
+  const std::string long_name(300, 'x');
+  std::string deep_group = "firma";
+  for (int level = 0; level < 20; ++level) deep_group += "/" + std::string(240, 'd');
   Desk desk(rig_model_with(
-                parts + R"((part "pin") (part "sly" :attributes ("../../model") (relations "x")))"),
+                parts + R"((part "pin") (part "sly" :attributes ("../../model") (relations "x")))" +
+                "(part " + print(long_name) + ")"),
             R"((:company-only t :modules ("DYN_RELATIONS")))");
   std::filesystem::create_directory_symlink(desk.files() / "",
                                             desk.files() / "home/catalog/firma/link");
@@ -59,6 +64,10 @@ TEST(Store, ARefusedStoreWritesNothing) {
       {part + "\"\" ok", "not a path inside"},
       {part + "\"firma/link\" ok", "not a path inside"},
       {part + "\"firma/none\" ok", "no group"},
+      {part + print("firma/" + long_name) + " ok", "too long for a name: it has 300 bytes"},
+      {part + print(deep_group) + " ok", "is too long: its file name has"},
+      {"StoreStandardPart (pick " + print("/" + long_name) + ") :gr \"firma\" ok",
+       "too long for a name: with \".entry\" it has 306 bytes"},
       {part + "\"normteile\" ok", "only the company's groups"},
       {part + "\"firma/side\" ok", "only the company's groups"},
       {part + "(choose \"normteile\") cancel", "not in one of the company's groups"},

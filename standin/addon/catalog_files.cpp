@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <map>
 
 #include "standin/addon/sample.h"
@@ -18,23 +20,52 @@ bool is_plain_component(std::string_view name) {
   return is_base_name(name) && std::ranges::none_of(name, is_control);
 }
 
+// What the file system that holds the catalogue allows, in bytes; the usual when it does not say.
+std::size_t file_system_limit(const Path& root, int name, long usual) {
+  const long limit = pathconf(root.c_str(), name);
+  return static_cast<std::size_t>(limit > 0 ? limit : usual);
+}
+
 }  // namespace
 
 Path CatalogFiles::resolve(const std::string& path, const char* ending) const {
   const auto refuse = [&] {
     return Error(print_brief(path) + " is not a path inside the catalogue");
   };
+  const auto too_long = [](const std::string& what, std::size_t length, std::size_t limit) {
+    return Error(what + " has " + std::to_string(length) + " bytes, and the file system allows " +
+                 std::to_string(limit));
+  };
+  const std::size_t longest_name = file_system_limit(root_, _PC_NAME_MAX, NAME_MAX);
   for (std::size_t start = 0; start <= path.size();) {
     const std::size_t end = std::min(path.find('/', start), path.size());
-    if (!is_plain_component(std::string_view(path).substr(start, end - start))) throw refuse();
+    const std::string name = path.substr(start, end - start);
+    if (!is_plain_component(name)) throw refuse();
+    const std::string file_name = end == path.size() ? name + ending : name;
+    if (file_name.size() > longest_name) {
+      throw too_long(print_brief(name) + " is too long for a name: " +
+                         (file_name == name ? "it" : "with \"" + std::string(ending) + "\" it"),
+                     file_name.size(), longest_name);
+    }
     start = end + 1;
   }
 
-  // A link can lead out as well.
   Path file = root_ / (path + ending);
+  // The limit counts the byte that ends the text.
+  const std::size_t longest_path = file_system_limit(root_, _PC_PATH_MAX, PATH_MAX) - 1;
+  if (file.native().size() > longest_path) {
+    throw too_long(print_brief(path) + " is too long: its file name", file.native().size(),
+                   longest_path);
+  }
+
+  // A link can lead out as well.
   std::error_code error;
   const Path inside = fs::weakly_canonical(root_, error);
   const Path actual = error ? Path() : fs::weakly_canonical(file, error);
+  if (error == std::errc::filename_too_long) {
+    throw Error(print_brief(path) + " is too long once its links are followed: the file system " +
+                "allows " + std::to_string(longest_path) + " bytes");
+  }
   if (error || std::mismatch(inside.begin(), inside.end(), actual.begin(), actual.end()).first !=
                    inside.end())
     throw refuse();
