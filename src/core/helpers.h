@@ -31,8 +31,9 @@ struct ReducedPattern {
   std::vector<Object> faces;
 };
 
-// Narrows a hole pattern to the holes of the feature pattern that the face belongs to. Empty when
-// it belongs to none.
+// Narrows a hole pattern to the holes of the feature pattern that the face belongs to: the kept
+// faces, in the reverse of their order in the pattern, and the first pattern that the comparison
+// forms of them, its record as the comparison made it. Empty when the face belongs to none.
 ReducedPattern kx_catalog_reduce_lb_to_zvx_holes(Module& module, Object face,
                                                  const HolePattern& pattern);
 
