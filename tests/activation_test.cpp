@@ -219,6 +219,14 @@ TEST(NamedProcedures, LoadMoveAndReduceForTheOtherModules) {
   EXPECT_EQ(call(desk, "kx-catalog-load-new-owner", {Model::root(), pair.at(0), pair.at(1)}), pair);
   EXPECT_EQ(path(), "/KX-CATPOS-BGR/pin.1");
 
+  // An index past the range of int names no situation, so the part is wrapped at its reference
+  // system, not at the situation that the index would wrap round to.
+  const std::string reference = desk.seats(0).back();
+  ASSERT_NE(reference, desk.seats(2).back());
+  desk.host().environment.set(catalog::variable::kx_catalog_part_to_pos, desk.object("/pin"));
+  const Value far = call(desk, "kx-catalog-laden-nach-auswahl", {{}, std::int64_t{1} << 32 | 2});
+  EXPECT_EQ(desk.pose(desk.host().model.global(far.at(0).object().value())), reference);
+
   const auto wall = [&](const std::string& hole) {
     return desk.object("/rig/sub/plate:" + hole + ".wall");
   };

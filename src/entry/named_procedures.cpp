@@ -1,5 +1,8 @@
 #include "entry/named_procedures.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "core/helpers.h"
 #include "core/model_management.h"
 #include "core/settings.h"
@@ -67,7 +70,11 @@ Value laden_nach_neu(Module& module, const Value& arguments) {
 }
 
 Value laden_nach_auswahl(Module& module, const Value& arguments) {
-  const auto einbau = static_cast<int>(arguments.at(1).integer().value_or(1));
+  // An index beyond int names no situation either, so it saturates rather than wraps round to one
+  // that exists.
+  const auto einbau = static_cast<int>(
+      std::clamp<std::int64_t>(arguments.at(1).integer().value_or(1),
+                               std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
   return to_pair(kx_catalog_laden_nach_auswahl(
       module, arguments.at(0).object(), einbau, arguments.at(3).object(),
       {arguments.at(2), arguments.at(4), arguments.at(5), arguments.at(6)}));
