@@ -7,35 +7,43 @@
 
 namespace catalog {
 
+// A part's number in the model management.
 struct PartNumber {
   Value number;
   Value detail;  // only handed on to the loaders
 };
 
 // The model-management couplings: "qj" is the older work management, "qd" and "qde" the model
-// management, "jvxe" the workgroup integration. The loaders behave like those of `Loaders`.
+// management, "jvxe" the workgroup integration. Which one is needed follows from
+// `kx_catalog_qj_integration`. None of them waits.
 class Couplings : public Interface {
  public:
-  // False when the coupling is needed and cannot be activated.
+  // False when the coupling is needed and cannot be activated; true otherwise.
   virtual bool kx_catalog_activate_qj_kopp() = 0;
   virtual bool kx_catalog_activate_qd_kopp() = 0;
   // Whether the coupling is in use.
   virtual bool kx_catalog_get_qj_loesung() = 0;
   virtual bool kx_catalog_get_qd_loesung() = 0;
+  // Whether the model management has the release field of that name.
   virtual bool kx_catalog_qde_check_release_field_in_qd(const std::string& field) = 0;
+  // Prepares the model management's list; called each time the couplings are checked while it is
+  // in use.
   virtual void kx_catalog_init_qd_list() = 0;
 
-  // Sets `kx_catalog_akt_bgr_name`.
+  // Loading through a coupling, when one is in use. First `kx_catalog_akt_bgr_name` is set to the
+  // assembly that receives the part, and the last part's number is asked for; a loader then
+  // behaves like those of `Loaders`, with the same variables; `owner_aendern` moves the part in
+  // `kx_catalog_part_to_pos` (NIL when none was loaded) under that assembly and returns what is to
+  // be kept there. Each fails with `Error`.
   virtual void kx_catalog_set_akt_bgr_name() = 0;
-  // The part number of the last part.
   virtual PartNumber kx_catalog_get_tnr_for_part() = 0;
   virtual void kx_catalog_lade_qj_normteil(const Value& number) = 0;
   virtual void kx_catalog_lade_jvxe_normteil(const PartNumber& number, const Value& titel,
                                              const Value& varflags, const Value& typ) = 0;
   virtual void kx_catalog_lade_qde_normteil(const PartNumber& number, const Value& titel) = 0;
-  // Moves a part under the assembly and returns it.
   virtual Value kx_catalog_owner_aendern(const Value& part, const Value& assembly) = 0;
-  // Loads a part from the outside part source.
+  // Loads the stored part of that entry name from the outside part source, as a loader of
+  // `Loaders` does.
   virtual void kx_catalog_load_part_from_vornith(const std::string& name) = 0;
 };
 

@@ -19,51 +19,67 @@ inline constexpr const char* entries_and_groups =
     "KX-CATALOG-MODUL::kx-cat-uict-set-select-part-para-and-grp-actions";
 }  // namespace browser_action
 
-// The browser's main window. It does not wait: a choice reaches the dialog as one string input.
+// The browser's main window. It does not wait: the user's choice, a catalogue path of a group or
+// an entry as `kx_cat_uict_curr_aplly_actions` allows, reaches the running dialog as one string
+// input. Opening it again replaces what it shows.
 class Browser : public Interface {
  public:
-  // Brings the browser up to date with the current standard.
+  // Brings the browser up to date with the current standard, whose main group it takes from
+  // "kx-catalog-modul::kx-catalog-get-main-group-name". Returns T.
   virtual Value kx_cat_uict_init() = 0;
+  // Resets the main window's search controls before it is opened.
   virtual void kx_cat_uict_init_main_window() = 0;
-  // The view mode is "MENU", "MENU PARAMETER" or "PART PARAMETER".
+  // Opens the window at the group. The view mode is "MENU", "MENU PARAMETER" or "PART PARAMETER".
   virtual void kx_cat_uict_call_main_window(const std::string& group,
                                             const std::string& view_mode) = 0;
   // The same window with the company's groups only.
   virtual void kx_cat_uict_call_reduced_main_window(const std::string& group,
                                                     const std::string& view_mode) = 0;
-  // Applies the window's search controls.
+  // Applies the window's search controls, as `Graphics` has set them, to the open window.
   virtual void kx_cat_uict_filter_curr_grp() = 0;
   // Harmless when the window is closed.
   virtual void kx_cat_uict_hide_main_window() = 0;
 };
 
-// What the catalogue knows about a placed part; the first is its catalogue path.
+// What the catalogue knows about a placed part: its catalogue path, and for a parametric part
+// its row or value (`titel`), empty for a stored one, and the parameters.
 struct TableAttributes {
   Value path;
-  Value titel;
-  Value gridwerte;
-  Value var_titel;
-  Value varwerte;
+  Value titel;      // title
+  Value gridwerte;  // grid values
+  Value var_titel;  // variable titles
+  Value varwerte;   // variable values
 };
 
-// Each loader first empties `kx_catalog_part_to_pos` and `kx_cat_uict_something_selected`. Only on
-// success does it set them, to a new instance under the root and true, and the last-part settings.
+// Loading a part from the catalogue. Each loader first empties `kx_catalog_part_to_pos` and
+// `kx_cat_uict_something_selected`. Only on success does it set them, to a new instance under the
+// root and true, and the last-part settings. A loader that loads nothing leaves them empty.
 class Loaders : public Interface {
  public:
-  // Waits for a choice in the browser; closing it without one loads nothing.
+  // Opens the browser at the start group, the current standard's main group when none is given,
+  // and waits for the user in an input loop of its own: the state machine that calls it does not
+  // return meanwhile. Returns when the user has chosen an entry, which it loads, or has closed the
+  // browser or turned away, which loads nothing. A choice that cannot be loaded is shown, and the
+  // browser stays open.
   virtual void kx_catalog_laden(const std::optional<std::string>& start_group) = 0;
-  // The parametric part that was loaded last.
+  // The parametric part that was loaded last: in this session, else the one that the last-part
+  // settings name. Fails when there is none.
   virtual void kx_catalog_laden_para_zuletzt() = 0;
-  // The stored or the parametric part that the last-part settings name.
+  // The stored part that the last-part settings name (type "PART", path in `kx_catalog_g_titel`).
   virtual void kx_normteil_normal_load_and_create() = 0;
+  // The parametric part that the last-part settings name (the entry in `kx_catalog_parameter_verz`,
+  // its values in `kx_catalog_g_varwerte`). Fails when they name none.
   virtual void kx_catalog_lade_parameterteil() = 0;
 
+  // Gives the instance the catalogue's attributes, the path first; replaces those it had.
   virtual void kx_catalog_add_table_attributes(Object instance, const TableAttributes& values) = 0;
-  // The name that the user wants a loaded part to bear in the assembly, if any.
+  // The name that the loaded part is to bear in the assembly, when the loader had to give it
+  // another one under the root; empty when it bears its own.
   virtual std::optional<std::string> kx_catalog_get_user_base_instance_name_to_obj(
       Object part, Object assembly) = 0;
 };
 
+// The size of an entry's icon, in pixels.
 struct IconSize {
   double l = 0;
   double b = 0;
@@ -81,34 +97,45 @@ struct SaveRequest {
   std::optional<std::string> name;  // the object's own when empty
 };
 
-// Storing into the catalogue.
+// Storing into the catalogue, and what it holds.
 class Library : public Interface {
  public:
-  // Also refuses a group that may not be changed.
+  // Stores the object as an entry, and closes the icon window. Fails for another kind of object,
+  // a group that does not exist, a name that is no base name, and a group that may not be changed.
   virtual void kx_catalog_save(const SaveRequest& request) = 0;
+  // Whether only the company's own groups may be changed.
   virtual bool kx_catalog_inq_modifications_only_for_company() = 0;
+  // Whether the standard's main group holds any entry; false when it does not exist.
   virtual bool kx_catalog_check_installed_standard(const std::string& main_group) = 0;
+  // Whether the catalogue has an entry, not a group, at the path.
   virtual bool kx_cat_uict_check_object_exists(const std::string& path) = 0;
-  // The group that holds the entry or group.
+  // The path of the group that holds the entry or group; empty for a main group.
   virtual std::string kx_get_parent_path_check(const std::string& path) = 0;
-  // Loads a group's contents into the logical table; 0 when that worked.
+  // Fills the logical table with what the group holds: a row for each entry and group below it,
+  // with the columns "object" (its path) and "group" (whether it is one). 0 when that worked,
+  // another number when not; it does not throw.
   virtual int kx_cat_uict_group_csl_file_to_ltab(const std::string& group,
                                                  const std::string& table) = 0;
 
-  // The part's dynamic relation set; NIL when it has none.
+  // The relation set of the part's contents, which makes it dynamic; NIL when it has none.
   virtual Value kx_catalog_get_dyn_rset(Object part) = 0;
   // Whether it is the dynamic part itself rather than one size of it.
   virtual bool kx_catalog_check_dyn_generic_part(Object part) = 0;
-  // Reads the part's attributes; the first is the catalogue path that it came from.
+  // The part's attributes as texts, empty when it has none; the first is the catalogue path that
+  // it came from.
   virtual std::vector<std::string> kx_catalog_lies_object_attributes(Object part) = 0;
 };
 
-// The favourites, by way of a logical table with the column "object".
+// The favourites, by way of a logical table with the column "object", which holds the entries'
+// paths.
 class Favorites : public Interface {
  public:
-  // Missing favourites are an empty table; damaged ones fail.
+  // Makes the table anew from the stored favourites. None stored are an empty table; damaged ones
+  // fail.
   virtual void kx_cat_uict_read_favorites(const std::string& table) = 0;
+  // Stores what the table holds as the favourites; fails when they cannot be written.
   virtual void kx_cat_uict_write_favorites(const std::string& table) = 0;
+  // Whether the table, as read, holds the path.
   virtual bool kx_cat_uict_object_is_favorite(const std::string& table, const std::string& key) = 0;
 };
 

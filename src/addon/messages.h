@@ -2,7 +2,8 @@
 
 namespace catalog {
 
-// Indices into the add-on's message vector.
+// The add-on's messages. Each number is the index of the message's text in the message vector
+// `variable::kx_catalog_msg`, counted from 0; "~a" in a text stands for an argument.
 enum class Message {
   // The menu
   menu_title = 1,

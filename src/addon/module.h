@@ -82,7 +82,7 @@ struct Module {
   std::span<const std::uint8_t> data{};
   double pi = 0;
 
-  // The value of a global variable, and its setter.
+  // The value of a global variable, and its setter; reading one without a value fails.
   Value get(const char* variable) const;
   void set(const char* variable, Value value) const;
   // The message's present text, with each "~a" replaced by the next argument.

@@ -9,13 +9,15 @@
 #include "host/value.h"
 
 // An object's seat is the mounting situation that a call names; without one its reference system;
-// without that its own frame.
+// without that its own frame. All placements are global, through any nesting, and lengths are in
+// mm. Nothing here waits; a call about an object that is gone fails.
 namespace catalog {
 
 // A mounting situation in the object's own coordinates, or none.
 using Situation = std::optional<Frame>;
 
-// The temporary objects of a placement.
+// The names of the temporary objects of a placement: the positioning assembly and its
+// workplanes.
 struct AuxiliaryNames {
   std::string assembly;
   std::string workplane;
@@ -23,42 +25,53 @@ struct AuxiliaryNames {
   std::string ksyst_z;
 };
 
-// The positioning assembly around a part that is being placed. Indices count from 1.
+// The positioning assembly around a part that is being placed. Indices of mounting situations
+// count from 1; none, or 0, means no situation. Each workplane that these create becomes the
+// current one.
 class Wrapping : public Interface {
  public:
-  // Wraps the part, which keeps its place, into a new assembly whose frame is the part's seat, with
-  // the mounting workplane. Leaves the assembly in `kx_catalog_part_to_pos`.
+  // Wraps the part, which keeps its place and name, into a new assembly of that name under the
+  // part's owner, whose frame is the part's seat for the index, with the mounting workplane
+  // "KX-CATALOG-WP" there. An object of that name that an aborted run left in the way is renamed.
+  // Leaves the assembly in `kx_catalog_part_to_pos`, and keeps the index for
+  // `Seating::kx_pnull_pos_part_gr_konus`.
   virtual void kx_catalog_erzeuge_wp(Object part, const std::string& assembly,
                                      std::optional<int> index) = 0;
-  // Adds the workplane of the reference system.
+  // Adds a workplane of that name, made unique, at the seat without a situation of the part that
+  // the assembly holds. Fails when it holds none.
   virtual void kx_catalog_erzeuge_wp_ksyst2(Object assembly, const std::string& workplane) = 0;
-  // Wraps the part with the workplane of the reference system alone.
+  // Wraps the part as `kx_catalog_erzeuge_wp` does, with the workplane of the reference system
+  // alone.
   virtual void kx_catalog_erzeuge_wp_ksyst(Object part, const std::string& assembly,
                                            const std::string& workplane,
                                            std::optional<int> index) = 0;
   // Creates the mounting workplane at that situation of the wrapped part.
   virtual void kx_catalog_erzeuge_waelz_ae(Object assembly, const std::string& workplane,
                                            int index) = 0;
-  // Moves the instances to the assembly's owner, where they keep their places and get free names,
-  // and deletes the assembly. Returns them, oldest first.
+  // Moves the instances to the assembly's owner, where they keep their places and clashing names
+  // are made unique, and deletes the assembly with its workplanes. Returns the instances, oldest
+  // first. Fails for an assembly that does not bear the name in `names`.
   virtual std::vector<Object> kx_catalog_et_integrieren(Object assembly,
                                                         const AuxiliaryNames& names) = 0;
 };
 
-// Moves objects by their seats. The workplane is the user's, which stays current.
+// Moves objects by their seats, and keeps for each the situation that it was seated with, for a
+// later seat on a cone. The workplane is the user's, which stays current.
 class Seating : public Interface {
  public:
-  // Onto the centre of a circular edge, with axis 3 pointing out of the material.
+  // Onto the centre of a circular edge, with axis 3 pointing out of the material, so reversed on a
+  // hole's bottom rim. Fails for another kind of object.
   virtual void kx_pnull_pos_part_zyl(Object object, Object edge, std::optional<Object> workplane,
                                      const Situation& situation) = 0;
-  // The same at a cone's wide rim, by the situation that the object was wrapped or last placed
-  // with. False when the cone offers no seat.
+  // The same at a cone's wide rim, by the situation that the object was wrapped or last seated
+  // with. False, and nothing moves, when that fails or the object is no cone.
   virtual bool kx_pnull_pos_part_gr_konus(Object object, Object cone,
                                           std::optional<Object> workplane) = 0;
-  // Onto the first point, with axes 1 and 2 pointing to the others.
+  // Onto the first point, with axis 1 pointing to the second and axis 2 towards the third.
   virtual void kx_pnull_part_pos_points(Object object, Vec3 origin, Vec3 towards_u, Vec3 towards_v,
                                         const Situation& situation) = 0;
-  // Each instance along or about the axis of its own seat; all of them or none.
+  // Each instance along, or right-handed about, the axis of its own seat where that is now; all
+  // of them or none.
   virtual void kx_pnull_move_parts(const std::vector<Object>& instances, FrameAxis axis,
                                    double distance, const Situation& situation) = 0;
   virtual void kx_pnull_rot_parts(const std::vector<Object>& instances, FrameAxis axis,
@@ -68,26 +81,31 @@ class Seating : public Interface {
 // The mounting situations ("Einbau") that a part offers, and the one that an instance uses.
 class Situations : public Interface {
  public:
-  // In the instance's own coordinates.
+  // In the instance's own coordinates, in the order of their indices; empty when it has none.
   virtual std::vector<Frame> kx_lage_lese_einbausituationen(Object instance) = 0;
   // The one of that index, global; empty when there is none.
   virtual std::optional<Frame> kx_lage_lese_einbausituation(Object instance,
                                                             std::int64_t index) = 0;
   // The recorded index as it was stored: a number, a text or NIL.
   virtual Value kx_lage_lese_einbau_von_instanz(Object instance) = 0;
+  // Records the index on each instance; all of them or none.
   virtual void kx_lage_merke_einbau_an_instanzen(const std::vector<Object>& instances,
                                                  std::int64_t index) = 0;
+  // A situation given in the instance's own coordinates, globally.
   virtual Frame kx_lage_transfer_einbau_to_global(Object instance, const Frame& situation) = 0;
-  // The object's own origin and axes.
+  // The object's own origin and axes, global.
   virtual Frame kx_get_object_orientation(Object object) = 0;
 };
 
 // A part's reference system ("Nullpunkt"), kept in its contents.
 class ReferenceSystems : public Interface {
  public:
-  // Sets it from the workplane. With `reset` nothing moves.
+  // Sets it to the workplane's frame. Without `reset` the part moves so that the new reference
+  // system lies where the old one lay; with it nothing moves. `recursive` gives every component
+  // below the part the same one. Fails for read-only contents.
   virtual void kx_pnull_ref_ae(Object part, Object workplane, bool reset, bool recursive) = 0;
-  // Creates a workplane there and makes it current. Refuses a name that is taken.
+  // Creates a workplane of that name under the owner at the part's reference system and makes
+  // it current. Refuses a name that is taken.
   virtual void kx_pnull_part_erz_ksyst_ae(Object part, const std::string& name, Object owner) = 0;
 };
 
@@ -110,14 +128,20 @@ struct ReplacementRequest {
 
 class Replacement : public Interface {
  public:
-  // Replaces all targets or none. The new instances outlive the positioning assembly.
+  // Replaces all targets or none, and reports with the texts: a target that may not be changed
+  // fails with `read_only`, any failure with `failed` in front of its reason. Each new instance
+  // shares the new contents, takes its target's owner and situation index, bears `name` (made
+  // unique when another object there bears it), and stands where the position proposal puts it at
+  // that target, moved as the user moved the new part from `proposed`. The new instances outlive
+  // the positioning assembly.
   virtual void kx_tools_part_ersetzen(const ReplacementRequest& request) = 0;
   // Moves the positioning assembly onto the target's seat.
   virtual void kx_tools_part_pos_ksyst(Object target, Object assembly) = 0;
   // The instances of the contents anywhere below the assembly.
   virtual std::vector<Object> kx_csysid_to_objects(const std::string& contents,
                                                    Object assembly) = 0;
-  // Gives the instances of either contents below the scope the attributes of the new one.
+  // Gives the instances of the new contents below the scope the attributes that the catalogue now
+  // gives, ahead of those that a user added; instances of the old contents are left alone.
   virtual void kx_am_kwl_update_alle_attribute_unter_baugruppe(Object scope,
                                                                const std::string& old_contents,
                                                                const std::string& new_contents) = 0;

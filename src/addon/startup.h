@@ -7,63 +7,85 @@
 
 namespace catalog {
 
-// What the whole product family shares.
+// What the whole product family shares. Nothing here waits or fails.
 class Product : public Interface {
  public:
+  // The host's version, such as 20.0.
   virtual double kx_get_vn_version_nr() = 0;
+  // The user's language as the catalogue's dictionary files are named: "english".
   virtual std::string kx_get_language_string() = 0;
-  // The ribbon interface is in use; the host is the modelling application; the classic menus have
-  // their newer look.
+  // Whether the ribbon is in use (else the classic menus), whether the host runs as the modelling
+  // application (only then does the module add ribbon buttons), and whether the classic menus
+  // have their newer look.
   virtual bool kx_fluentui_active_p() = 0;
   virtual bool kx_is_modeling() = 0;
   virtual bool kx_inq_new_zvx_winui() = 0;
+  // Creates the product family's ribbon tab of that name, unless it exists.
   virtual void kx_zoravex_create_base_ribbon_if_not_exist(const std::string& tab) = 0;
-  // Opens a help document, at the anchor that follows a "#".
+  // Opens a help document, at the anchor that follows a "#", and returns; reports a failure
+  // itself.
   virtual void kx_help(const std::string& reference) = 0;
-  // Loads a macro file, and reports a failure itself.
+  // Loads the macro file whose path is `directory` followed by `file`. Reports a failure itself.
   virtual void kx_load(const std::string& directory, const std::string& file) = 0;
 };
 
-// The other modules' share of activation. A step that fails ends it.
+// The other modules' share of activation, called in this order by `kx-catalog-activate`. None of
+// them waits. An `Error` from a step ends the activation.
 class Startup : public Interface {
  public:
+  // Gives `kx_catalog_language_dependent_columns_substitute` its value.
   virtual void kx_catalog_define_language_dependent_columns_substitute() = 0;
+  // The directory of the user's catalogue, which the module keeps in `kx_catalog_library_dir`.
   virtual std::string kx_cat_uict_get_company_dir() = 0;
-  // Create the user's catalogue, and copy in the delivered groups that it lacks.
+  // Create that directory when it is missing, and copy into it the delivered groups that it
+  // lacks; nothing of the user's is overwritten.
   virtual void kx_cat_uict_create_parts_win_dir() = 0;
   virtual void kx_cat_uict_copy_all_groups_to_user_dir() = 0;
 
-  // The dialogs for mounting situations, updating, checking and migration.
+  // Define the other modules' dialogs, among them commands that the menus and the defaults dialog
+  // name: those of mounting situations ("kx-catalog-einbau-festlegen-dialog",
+  // "kx-catalog-einbau-erz-aesatz-dialog"), of updating ("kx-catalog-aktualisieren-dialog"), the
+  // check, the migration and the installation of examples ("library_parts_migration_examples").
   virtual void kx_catalog_define_einbau_dialogs() = 0;
   virtual void kx_catalog_define_akt_dialogs() = 0;
   virtual void kx_catalog_check_init() = 0;
   virtual void kx_catalog_define_migr_dialogs() = 0;
   virtual void kx_catalog_define_migr_examples_dialogs() = 0;
+  // Reads which standards have been withdrawn.
   virtual void kx_catalog_init_cancelled_standards() = 0;
   // Deletes the table of what was delivered.
   virtual void kx_catalog_loesche_auslieferungsumfang_ltab() = 0;
-  // Defines what each availability name runs.
+  // Defines what each availability name of the ribbon's items runs ("LoadStandardPart" runs
+  // "kx-catalog-laden-dialog :neu :on").
   virtual void kx_catalog_define_avail_cmds() = 0;
 
-  // Read the catalogue's data files; each reports a missing file itself.
+  // Read the catalogue's data files into logical tables: the named one, the attribute files, the
+  // system-identifier files and the list of released parts. Each reports a missing file itself.
   virtual void kx_catalog_read_csl_file(const std::string& table, const std::string& path) = 0;
   virtual void kx_catalog_read_attr_csl_files() = 0;
   virtual void kx_catalog_read_sid_csl_files() = 0;
   virtual void kx_catalog_read_release_parts_file() = 0;
+  // Creates the table of the browser's last inputs.
   virtual void kx_cat_uict_init_last_input_ltab() = 0;
+  // Finds out which standards are installed.
   virtual void kx_catalog_check_installed_standards() = 0;
 
-  // In pixels, rounded as a window place is.
+  // Prepares the browser's window at that size in whole pixels (rounded as a window place is), and
+  // defines the administration window's command "kx-cat-uict-call-verw-window".
   virtual void kx_catalog_ui_browser_init(int width, int height) = 0;
   virtual void kx_catalog_define_ui_browser_dialogs() = 0;
+  // Opens the browser when the user wants it at start-up, without waiting. Its result is that of
+  // `kx-catalog-activate`.
   virtual Value kx_catalog_open_ui_browser_after_startup() = 0;
 };
 
 // The catalogue administration.
 class Administration : public Interface {
  public:
-  // Runs the administration window.
+  // Opens the administration window; its result is that of the dialog that calls it.
   virtual Value kx_catalog_verwaltung() = 0;
+  // Prepares the administration's browser window at that size in pixels, and shows the
+  // administration menu.
   virtual void kx_catalog_browser_init(int width, int height) = 0;
   virtual void kx_catalog_activate_adm_menu() = 0;
 };

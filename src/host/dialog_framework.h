@@ -86,42 +86,65 @@ struct VariableState {
   bool visible = true;
 };
 
-// What the host keeps about each dialog, and its checks. A dialog is named with its package.
+// What the host keeps about each dialog, and its checks. A dialog is named by its symbol with the
+// package ("kx-catalog-modul::kx-pnull-dialog"). A refusal's text is meant for the user.
 class DialogFramework : public Interface {
  public:
+  // How the dialog's action runs: `user_frame` for one that ends the open dialog, `no_frame` for
+  // one that interrupts it.
   virtual void set_action_frame_type_from_action_definition(const std::string& dialog,
                                                             FrameType type) = 0;
+  // Registers what the panel shows and how its variables reach the panel; replaces an earlier
+  // registration of the dialog.
   virtual void set_dialog_ui_data(const std::string& dialog, DialogUiData data) = 0;
+  // The title of the registration; empty for a dialog without a panel. Fails for a dialog that
+  // was never registered.
   virtual std::string get_dialog_title(const std::string& dialog) = 0;
+  // Lists the dialog under the title among the host's commands.
   virtual void attach_dialog_to_toolbox(const std::string& dialog, const std::string& title) = 0;
-  // Stores a procedure in the transition table. The key is a symbol or a list of two, as printed.
+  // Stores a procedure in the transition table, replacing one under the same key. The key is a
+  // symbol ("pers::kx-pnull-dialog_entry") or a list of two, as printed
+  // ("(kx-catalog-modul::kx-pnull-dialog frame2::action-interrupt-by-iaction)").
   virtual void set_transition(const std::string& key, std::function<void()> transition) = 0;
 
-  // Names the variables without a value, skipping optional, disabled and hidden ones.
+  // Names the variables without a value, skipping optional, disabled and hidden ones; empty when
+  // none is missing.
   virtual Refusal check_must_variables(const std::string& dialog,
                                        const std::vector<VariableState>& variables) = 0;
-  // Refuses a group of which several members hold a value.
+  // Refuses a group of which more than one member holds a value.
   virtual Refusal check_must_exclusions(const std::string& dialog,
                                         const std::vector<VariableState>& group) = 0;
+  // Refuses anything but an integer above 0.
   virtual Refusal check_positive_integer(const Value& input) = 0;
+  // The text that says that the variable's row is disabled; the module shows it.
   virtual std::string disabled_input_error_text(const std::string& dialog,
                                                 const std::string& keyword) = 0;
-  // Says that the top prompt does not take the input, and what it would take.
+  // Shows that the top prompt does not take the input, and what it would take.
   virtual void display_invalid_top_opt_input_error(const std::string& dialog,
                                                    const Value& input) = 0;
 
-  // Callbacks that others have registered for a dialog. `values` is a property list of its
-  // variables; NIL before OK refuses it.
+  // Callbacks that others have registered for a dialog. The kind is "pers::before-ok-action",
+  // "pers::after-ok-action", "pers::after-ok-action-defer-termination", "pers::exception", or the
+  // keyword of the variable last entered (":abst"), asked at the top prompt. `values` is a
+  // property list of the variables but the push buttons. From the first and the last kind, NIL
+  // means that the dialog is not ready for OK, and refuses OK; after OK, the keyword
+  // :defer-dialog-termination keeps the dialog open. The module calls only callbacks that exist;
+  // a callback's `Error` passes through.
   virtual bool dialog_callbacks_exist_p(const std::string& dialog, const std::string& kind) = 0;
   virtual Value call_dialog_callbacks(const std::string& dialog, const std::string& kind,
                                       const Value& values) = 0;
 };
 
-// The host's assistant, which follows the user through a dialog. Nothing here fails.
+// The host's assistant, which follows the user through a dialog with a panel. It is only told;
+// the module uses nothing that it keeps. Nothing here fails.
 class Agent : public Interface {
  public:
+  // A dialog with a panel starts.
   virtual void initialize_dialog_tracking() = 0;
+  // The dialog waits at its top prompt.
   virtual void top_prompt_entered(const std::string& dialog) = 0;
+  // The input that the top prompt dispatches, and the keyword of the variable that the dialog
+  // goes on to by itself, NIL when none.
   virtual void store_last_state_input(const Value& input) = 0;
   virtual void store_current_prompt_variable(const Value& keyword) = 0;
 };

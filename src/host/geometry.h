@@ -46,6 +46,7 @@ struct Frame {
   Vec3 direction(Vec3 local) const { return local.x * u + local.y * v + local.z * w(); }
   Vec3 point(Vec3 local) const { return origin + direction(local); }
 
+  // The inverse motion: `*this * inverse()` is the identity.
   Frame inverse() const {
     const Vec3 n = w();
     return {

@@ -22,34 +22,41 @@ struct Feedback {
 // What only shows something. Removing what is not shown is harmless.
 class Graphics : public Interface {
  public:
+  // Empty when no viewport is current.
   virtual std::optional<Viewport> vn_inq_current_vp() = 0;
   // Fails when the viewport is gone.
   virtual void vn_set_current_vp(const Viewport& viewport) = 0;
+  // Draws the viewports anew.
   virtual void redraw() = 0;
 
-  // Each draws anew and removes the previous drawing.
+  // Draw a direction, or an axis through a point in mm, as feedback in the model, remove
+  // `previous`, and return the new drawing. Neither direction need be of unit length.
   virtual Feedback update_direction(Vec3 direction, std::optional<Feedback> previous) = 0;
   virtual Feedback update_axis(const Axis& axis, std::optional<Feedback> previous) = 0;
   virtual void undraw(Feedback feedback) = 0;
-  // Removes the markers of the running dialog.
+  // Removes the markers that the running dialog's inputs have left, such as a caught point's.
   virtual void clear_dialog_polestars() = 0;
 
   // Bracket an input that catches a point in space; they need not be balanced.
   virtual void start_3d_operation() = 0;
   virtual void end_3d_operation() = 0;
 
-  // Set a control of an open window without running its action.
+  // Switch on a toggle button, or set a text field, of an open window without running its action.
+  // A control that does not exist is ignored.
   virtual void vn_set_togglebutton(const std::string& control) = 0;
   virtual void vn_set_text_control_value(const std::string& control, const std::string& text) = 0;
 };
 
-// The lasting highlights of the running action. Objects that are gone are harmless.
+// The lasting highlights of the running action, which end with it. Objects that are gone are
+// harmless.
 class Highlights : public Interface {
  public:
+  // Highlights the objects until they are unhighlighted or the action ends.
   virtual void persistent_hilite_variable(const std::vector<Object>& objects) = 0;
-  // Spares the objects that are still assigned to another variable.
+  // Removes the highlight of the objects, sparing those still assigned to another variable.
   virtual void persistent_unhilite_variable(const std::vector<Object>& objects,
                                             const std::vector<Object>& assigned) = 0;
+  // Removes every highlight of the running action.
   virtual void hilite_clear_all() = 0;
 };
 

@@ -9,12 +9,14 @@
 
 namespace catalog {
 
+// A button of a classic menu: it runs the command (a procedure's symbol) with the command input,
+// or, when `pushaction` is given, calls that procedure in its place.
 struct MenuButton {
   std::string command;
   std::string label;
   std::string commandinput;
   std::string buttonid;
-  std::string pushaction;  // a procedure to call in place of the command
+  std::string pushaction;
 };
 
 struct ButtonBox {
@@ -23,6 +25,8 @@ struct ButtonBox {
   std::vector<MenuButton> buttons;
 };
 
+// `helpaction` runs when the user asks for the menu's help; `ignorecmdicons` shows the buttons
+// without the commands' icons.
 struct Menu {
   std::string name;
   std::string title;
@@ -31,7 +35,8 @@ struct Menu {
   bool ignorecmdicons = false;
 };
 
-// The button in one of the host's own menus that opens a menu of ours.
+// The button in one of the host's own menus, named by its path `parent`, that opens the menu
+// `mapmenu`.
 struct MenuEntry {
   std::string name;
   std::string label;
@@ -40,13 +45,16 @@ struct MenuEntry {
   std::string image;
 };
 
-// Names a command that the add-on has made available to the ribbon.
+// Names a command by its availability name (`Startup::kx_catalog_define_avail_cmds` defines what
+// each runs), within the host application and the product.
 struct AvailableCommand {
   std::string application;
   std::string product;
   std::string name;
 };
 
+// One entry of a ribbon button's menu: a command, a heading or a submenu with its label, or a
+// separator.
 struct RibbonItem {
   enum class Kind { command, heading, separator, submenu };
 
@@ -56,6 +64,8 @@ struct RibbonItem {
   std::vector<RibbonItem> contents;
 };
 
+// A group in the ribbon tab `parent`. `slot` is its place in the tab as the add-on's module table
+// gives it, NIL when none; the launch button in its corner runs `launchbuttonavailcmd`.
 struct RibbonGroup {
   std::string name;
   std::string parent;
@@ -78,11 +88,14 @@ class Menus : public Interface {
  public:
   // Creates the menu, or replaces the one of that name.
   virtual void vn_create_menu(Menu menu) = 0;
+  // Adds the entry, or replaces the one of that name; fails when `mapmenu` is no menu.
   virtual void vn_add_menu_button(MenuEntry entry) = 0;
-  // The id is "MENU-BOX-BUTTONID-TB". One that names no button is ignored.
+  // Make a classic menu's button usable or greyed out; the id is "MENU-BOX-BUTTONID-TB". One that
+  // names no button is ignored, and so is a button that already is so.
   virtual void vn_enable_button(const std::string& id) = 0;
   virtual void vn_disable_button(const std::string& id) = 0;
 
+  // Add a group to a tab, or a button to a group (the button's parent is the tab and the group).
   // Each fails when its parent does not exist.
   virtual void vn_fluentui_add_ribbon_group(RibbonGroup group) = 0;
   virtual void vn_fluentui_add_ribbon_button(RibbonButton button) = 0;

@@ -14,37 +14,51 @@ namespace catalog {
 // Why something may not be done; empty when it may.
 using Refusal = std::optional<std::string>;
 
-// An instance belongs to its owner; the contents are shared by all instances.
+// What a change concerns: an instance (its name and place) belongs to its owner's contents; the
+// contents (its body and children) are shared by all instances.
 enum class Aspect { instance, contents };
 
-// Questions about the model. Asking about an object that is gone fails.
+// Questions about the model. Paths are "/asm/part", "/" for the root, and "/asm/part:h1.top" for a
+// face or edge. Asking about an object that is gone fails, but for `exists`.
 class Inquiries : public Interface {
  public:
   virtual bool exists(Object object) = 0;
+  // What the object is: one type, never a combination. The root is an assembly.
   virtual Focus sel_item_type(Object object) = 0;
-  // Empty for the root and for an object directly under it.
+  // The owner, the part for a face or edge; empty for the root and for an object directly under
+  // it.
   virtual std::optional<Object> vn_inq_parent_obj(Object object) = 0;
+  // The path, as above.
   virtual std::string vn_inq_obj_pathname(Object object) = 0;
+  // The name of a part, assembly or workplane, without the path.
   virtual std::string vn_inq_obj_basename(Object object) = 0;
-  // "/" is the root. Empty when nothing is there.
+  // Empty when nothing is there, also for a text that is no path.
   virtual std::optional<Object> vn_pathname_to_obj(const std::string& path) = 0;
-  // A name that is free under the parent and begins with the prefix; without a prefix, with the
-  // host's own for that type.
+  // The prefix followed by a number, free under the parent; without a prefix, the host's own for
+  // that type.
   virtual std::string vn_gen_obj_basename(Focus type, Object parent, const std::string& prefix) = 0;
 
+  // Identifies the object within the contents that hold it: equal for its handles along every
+  // path, and for the same face of two instances that share their contents.
   virtual std::string vn_inq_obj_sysid(Object object) = 0;
   // Equal for instances that share their contents; empty for an object that has none.
   virtual std::string vn_inq_obj_contents_sysid(Object object) = 0;
+  // Whether the contents that the object is or lies in are read-only.
   virtual bool vn_inq_obj_contents_read_only_p(Object object) = 0;
+  // Why that aspect of the object may not be changed: read-only contents, or the root as an
+  // instance.
   virtual Refusal check_modifiable(Object object, Aspect aspect) = 0;
   // Refuses a workplane without a profile.
   virtual Refusal wp_with_profile_p(Object workplane) = 0;
 
-  // The frame of a workplane or plane face; axis 3 is its normal.
+  // The global frame of a workplane or plane face; axis 3 is its normal, out of the material for
+  // a face. Fails for any other object.
   virtual Frame vn_inq_geo_props(Object plane) = 0;
-  // The faces of a hole feature.
+  // The faces of a hole feature: its wall, and its cone when it has one. Empty for an object that
+  // is no hole feature.
   virtual std::vector<Object> vn_inq_feature_components(Object feature) = 0;
 
+  // Empty when there is none.
   virtual std::optional<Object> vn_inq_curr_part() = 0;
   virtual std::optional<Object> vn_inq_curr_wp() = 0;
 };
@@ -53,28 +67,41 @@ struct Checkpoint {
   std::uint64_t id = 0;
 };
 
-// The modelling commands. Each refuses to change read-only contents.
+// The modelling commands. Each refuses to change read-only contents, and to rename, move or delete
+// the root; it changes nothing when it fails.
 class Modelling : public Interface {
  public:
-  // A checkpoint holds until the dialog ends or the model returns to an earlier one.
+  // Marks the present state of the model. Returning to it undoes every change made since, by
+  // anyone; the objects that come back keep their handles, and those made since are gone. A
+  // checkpoint holds until the outermost running action ends or the model returns to an earlier
+  // one.
   virtual Checkpoint vn_set_model_checkpoint() = 0;
   virtual void vn_return_to_model_checkpoint(Checkpoint checkpoint) = 0;
+  // Marks that aspect of each object as changed, so that the host saves it. Fails when any of
+  // them may not be changed (`check_modifiable`).
   virtual void set_path_modified(Aspect aspect, const std::vector<Object>& objects) = 0;
 
+  // Make it the current part or workplane; fail for an object of another type.
   virtual void current_part(Object part) = 0;
   virtual void current_wp(Object workplane) = 0;
+  // Removes the object with all that lies below it.
   virtual void delete_3d(Object object) = 0;
+  // Fails when a sibling has the name, or it cannot be a name (`is_base_name`).
   virtual void change_name_pa(Object object, const std::string& name) = 0;
-  // Keeps the global position. A sibling of the same name is renamed; fails when the new owner
-  // lies inside the object.
+  // Moves the object under the assembly, keeping its name and its global position. A sibling of
+  // the same name there is renamed first. Fails when the new owner is not an assembly or lies
+  // inside the object.
   virtual void change_pa_owner(Object object, Object new_owner) = 0;
 
-  // A copy where the source stands, which shares its contents and keeps its attributes.
+  // A copy under the owner, where the source stands globally, which shares its contents and keeps
+  // its attributes. Fails when the name is taken there.
   virtual Object create_multiple_pa(Object source, const std::string& name, Object owner) = 0;
-  // Patterns of such copies, named after `basename`. The count includes the source.
+  // Patterns of such copies under the owner, named from `basename`. The count includes the
+  // source, so count - 1 copies are made. A linear pattern steps `offset` mm along the direction,
+  // which need not be of unit length; a radial one turns by `angle_increment` radians about the
+  // global axis, and the copies turn with it. Fails for a zero direction.
   virtual void create_multiple_pa_array(Object source, const std::string& basename, Object owner,
                                         std::int64_t count, Vec3 direction, double offset) = 0;
-  // The increment is in radians, and the copies turn with the pattern.
   virtual void create_multiple_pa_radial(Object source, const std::string& basename, Object owner,
                                          std::int64_t count, const Axis& axis,
                                          double angle_increment) = 0;

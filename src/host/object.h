@@ -38,6 +38,7 @@ constexpr Focus operator|(Focus a, Focus b) {
   return static_cast<Focus>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
 }
 
+// Whether a selection of that focus takes an object of that type.
 constexpr bool accepts(Focus focus, Focus type) {
   return (static_cast<unsigned>(focus) & static_cast<unsigned>(type)) != 0;
 }

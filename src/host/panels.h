@@ -84,44 +84,58 @@ struct RowStatus {
 };
 
 // A dialog's panel. The dialog sends a row's state to the panel's symbols, and the row shows it
-// once it is refreshed. A call for a variable without a row is harmless.
+// once it is refreshed. A call for a dialog without a panel, or a variable without a row, is
+// harmless.
 class Panels : public Interface {
  public:
-  // Has `install` build the panel with `create_dialog_ui`, and does not show it yet.
+  // At the dialog's entry: has `install` build the panel with `create_dialog_ui`, and does not
+  // show it yet.
   virtual void enter_dialog_ui(const std::string& dialog, const std::function<void()>& install) = 0;
+  // Builds the panel, replacing an earlier one of the dialog. Fails for a row whose keyword the
+  // dialog's registered `variables_ui` lack.
   virtual void create_dialog_ui(PanelLayout layout) = 0;
+  // Removes the panel and the values of its symbols, so that the next run starts clean.
   virtual void exit_dialog_ui(const std::string& dialog) = 0;
+  // Whether the module is to show its panel itself, with `show_shell_menu_box`.
   virtual bool show_ui_on_request_p() = 0;
   virtual void show_shell_menu_box(const std::string& panel_name) = 0;
   // Around an interrupting action; `entirely` also disables or enables the controls.
   virtual void deactivate_dialog_ui(const std::string& dialog, bool entirely) = 0;
   virtual void reactivate_dialog_ui(const std::string& dialog, bool entirely) = 0;
-  // For a dialog without a panel: the button that started it stays pressed in between.
+  // At the entry and exit of a dialog without a panel: the button that started it stays pressed
+  // in between.
   virtual void map_and_set_active_dialog() = 0;
   virtual void reset_active_dialog() = 0;
 
-  // With `update` the row shows what was sent at once.
+  // Sets the variable's value and the aspects of the status that are given. With `update` the row
+  // shows all of it at once.
   virtual void send_to_variable_ui(const std::string& dialog, const std::string& keyword,
                                    const Value& value, const RowStatus& status, bool update) = 0;
+  // The value last sent for the variable, as it was sent; NIL when none was.
   virtual Value receive_unconverted_variable_value(const std::string& dialog,
                                                    const std::string& keyword) = 0;
-  // Sets a panel symbol. An indicator's takes :indicator-on, :indicator-off-normal, :indicator-off.
+  // Sets a panel symbol: the must-check symbol to true when OK can be given, the title symbol to a
+  // text, and an indicator's to :indicator-on, :indicator-off-normal or :indicator-off.
   virtual void send_to_gui(const std::string& symbol, Value value) = 0;
 
+  // The row shows those aspects of what was sent.
   virtual void update_variable_ui(const std::string& dialog, const std::string& keyword,
                                   Refresh refresh) = 0;
+  // The row's indicator shows what its symbol holds.
   virtual void update_variable_indicator_ui(const std::string& dialog,
                                             const std::string& keyword) = 0;
-  // Mark the row whose input starts, is over, or was broken off.
+  // Mark the row whose input starts, or unmark it when the input is over or broken off. With
+  // `sensitivity` the row is also made usable again.
   virtual void enter_variable_ui(const std::string& dialog, const std::string& keyword) = 0;
   virtual void reset_variable_ui(const std::string& dialog, const std::string& keyword,
                                  bool sensitivity) = 0;
   virtual void cancel_variable_ui(const std::string& dialog, const std::string& keyword) = 0;
+  // The rows show their titles from the layout again.
   virtual void reset_variable_titles(const std::string& dialog) = 0;
   // Shows on the OK button what the must-check symbol holds.
   virtual void update_complete_button_focus(const std::string& dialog) = 0;
 
-  // Takes the title from a panel symbol, when that has been set.
+  // Takes the title from a panel symbol, when that holds a text.
   virtual void receive_dialog_title(const std::string& dialog, const std::string& symbol) = 0;
   virtual void change_dialog_title(const std::string& dialog, const std::string& title) = 0;
 };

@@ -12,7 +12,8 @@
 
 namespace catalog {
 
-// A procedure with several results returns them as a list.
+// A named procedure. One with several results returns them as a list; an `Error` that it throws
+// passes to its caller.
 using Procedure = std::function<Value(const List& arguments)>;
 
 struct Arity {
@@ -23,30 +24,41 @@ struct Arity {
 };
 
 // The host's Lisp environment. A name is "package::name"; a bare one lies in the current package.
+// A name in a package that does not exist fails.
 class Runtime : public Interface {
  public:
-  // Unpacks the module's constant data, runs its load-time forms and returns the other items.
+  // Unpacks the module's constant data, runs its load-time forms (in-package, use-package,
+  // export) in order, and returns the other items in order. The package that in-package names
+  // stays current afterwards: `export_symbol` without a package relies on it. Fails for a damaged
+  // block, a form that it cannot run, or a package that use-package names and that does not
+  // exist.
   virtual List set_VV_data(std::span<const std::uint8_t> block) = 0;
-  // Reads one datum of the module's own, evaluating a read-time constant such as "#.PI".
+  // Reads one datum of the module's own, evaluating a read-time constant such as "#.PI". NIL for
+  // a text without one; fails for a malformed one.
   virtual Value string_to_object(std::string_view text) = 0;
 
-  // Defines or replaces a named procedure. The host refuses a call outside the arity.
+  // Defines or replaces a named procedure.
   virtual void MFnew(std::string_view name, Arity arity, Procedure procedure) = 0;
-  // Calls a named procedure; fails when there is none.
+  // Calls a named procedure and returns its result. Fails when there is none, or the number of
+  // arguments lies outside its arity.
   virtual Value funcall(std::string_view name, const List& arguments) = 0;
 
-  // Declares a global variable without giving it a value.
+  // Declares a global variable; one that has a value keeps it.
   virtual void declare_special(std::string_view name) = 0;
-  // Fails when the variable has no value.
+  // Fails when the variable has no value. NIL is a value.
   virtual Value symbol_value(std::string_view name) = 0;
+  // Gives the variable the value, declaring it when needed.
   virtual void set(std::string_view name, Value value) = 0;
+  // Sets the property on the symbol's property list, replacing an earlier value.
   virtual void put_property(std::string_view name, std::string_view property, Value value) = 0;
 
-  // Makes a symbol visible in another package; fails when that has its own of the same name.
+  // Makes a symbol visible in another package under its own name; fails when that package has
+  // another symbol of the name.
   virtual void import(std::string_view name, std::string_view package) = 0;
-  // As `import`, but hides the package's own symbol.
+  // As `import`, but hides the package's own symbol of the name.
   virtual void shadowing_import(std::string_view name, std::string_view package) = 0;
-  // Exports a symbol from the package, or from the current one when none is named.
+  // Exports a symbol from the package, or from the current one when the package is empty,
+  // importing it there first.
   virtual void export_symbol(std::string_view name, std::string_view package) = 0;
 };
 

@@ -11,7 +11,8 @@
 
 namespace catalog {
 
-// What a selection accepts.
+// What a selection accepts: objects of the focus's types, one or several, for which `satisfies`
+// gives no refusal. `select_wire_and_face_parts` also admits parts made of wires or faces alone.
 struct SelectionFilter {
   Focus general_focus = Focus::none;
   bool single_selection = true;
@@ -19,29 +20,32 @@ struct SelectionFilter {
   std::function<Refusal(Object)> satisfies;
 };
 
+// `persistent_hilite` highlights the picks for the rest of the running action.
 struct Selection {
   SelectionFilter filter;
   std::string lola_prompt;
   bool persistent_hilite = false;
 };
 
-// A run of the dynamic positioning tool, which moves its object in the model.
+// A run of the dynamic positioning tool, which moves its object in the model: a part or assembly
+// (`parcel_pos`), or a workplane (`wp_pos`).
 struct Positioning {
   enum class Context { parcel_pos, wp_pos };
 
   std::optional<Object> object;
   Context ui_context = Context::parcel_pos;
-  Value initial_state;  // the option to start with
-  // As the previous run gave them.
+  Value initial_state;  // the tool's option to start with; NIL for its default
+  // As the previous run gave them; NIL at first.
   Value variable_list;
   Value dynamo_variable_list;
 };
 
 struct SubactionResult {
-  std::vector<Object> items;     // of a selection
-  std::optional<Vec3> position;  // of `select_and_position`
-  // A measured direction or axis, or the positioning tool's property list with the keys
-  // :position-modified, :variable-list and :dynamo-variable-list.
+  std::vector<Object> items;     // of a selection, in the order picked, each once
+  std::optional<Vec3> position;  // of `select_and_position`: the global pick point, in mm
+  // A measured direction (a unit vector) or axis (a point in mm and a unit direction), global; or
+  // the positioning tool's property list with the keys :position-modified (true when the object
+  // moved), :variable-list and :dynamo-variable-list.
   Value value;
   Value exit_input;  // the keyword that ended the subaction, if one did
 };
@@ -49,26 +53,36 @@ struct SubactionResult {
 inline const Symbol token_ok{"pers::ok"};
 inline const Symbol token_check_function_error{"pers::dd-check-function-error"};
 
-// The inputs that the host runs for a state. One that has to wait makes `terminate_immediatly`
-// true, and goes on where it was when it is called again in the same state. Each returns whether
-// it ended with a result; an exit input is one.
+// The inputs that the host runs for a state. An input that does not suit is shown as an error,
+// and the subaction stays open. One that has to wait for the user makes `terminate_immediatly`
+// true and returns; called again in the same state, it goes on with what it has. Each returns
+// whether it ended with a result, and an exit input (one of `exits`, the dialog's keywords) is
+// one; false when it waits, or ended without a result, as a selection ended with no pick.
 class Subactions : public Interface {
  public:
   using ExitInputs = std::vector<Keyword>;
 
+  // Picks one object, or several, that the filter accepts; `select_and_position` also gives the
+  // position at which the first was picked.
   virtual bool select(const Selection& selection, const ExitInputs& exits) = 0;
   virtual bool select_and_position(const Selection& selection, const ExitInputs& exits) = 0;
+  // Lets the user move the object with the positioning tool; the result is its property list.
   virtual bool dynamo(const Positioning& positioning, const ExitInputs& exits) = 0;
+  // Measure a direction or an axis. For an axis the user may take the preset, which is the one
+  // that the variable holds.
   virtual bool measure_dir_3d_sa(const std::string& prompt, const ExitInputs& exits) = 0;
   virtual bool measure_axis_3d_sa(const std::string& prompt, std::optional<Axis> preset,
                                   const ExitInputs& exits) = 0;
 
-  // The result of the latest subaction; after OK in the middle of one, what it has so far.
+  // The result of the running action's latest subaction, emptied when one starts. After OK in the
+  // middle of a selection, the picks so far or nothing; never an earlier result.
   virtual SubactionResult last_transf_result() = 0;
-  // `token_ok` for a value that is accepted, `token_check_function_error` for one to ask for
-  // again, else an input for the dispatch.
+  // For the value taken from that result, NIL when there is none: `token_ok` when it is accepted,
+  // `token_check_function_error` when the subaction is to ask again, else an input for the
+  // dispatch, such as `top_prompt_input`.
   virtual Value get_after_subaction_transition_token(const Value& value) = 0;
-  // Whether a selection would take these objects; it refuses one that is gone.
+  // Whether a selection would take these objects: it refuses several for a single selection, an
+  // object that is gone, one of another type, and one that `satisfies` refuses.
   virtual Refusal select_subaction_check(const SelectionFilter& filter,
                                          const std::vector<Object>& objects) = 0;
 };

@@ -19,22 +19,27 @@ struct Event {
 class System : public Interface {
  public:
   virtual Platform vn_inq_platform() = 0;
+  // Empty when the variable is not set.
   virtual std::optional<std::string> vn_sys_getenv(const std::string& name) = 0;
-  // Whether the file exists.
+  // Whether a file exists at the path.
   virtual bool vn_inq_file_status(const std::string& path) = 0;
 
-  // Whether a licensed module, or one that needs no licence, is running.
+  // Whether the licensed module, or the one that needs no licence, of that name is running now.
   virtual bool module_active_p_fnc(const std::string& module) = 0;
   virtual bool license_free_module_active_p(const std::string& module) = 0;
 
+  // The events that the host raises when that module is activated or deactivated; also for a
+  // module that is not installed, whose events are then never raised.
   virtual Event module_activation_event_fnc(const std::string& module) = 0;
   virtual Event module_deactivation_event_fnc(const std::string& module) = 0;
   virtual Event vn_license_free_module_activation_event(const std::string& module) = 0;
-  // The handler runs each time the event is raised, until the host ends.
+  // The handler runs each time the event is raised, until the host ends; it does not run for an
+  // activation before the subscription.
   virtual void vn_subscribe_event(const Event& event, std::function<void()> handler) = 0;
 };
 
-// Property lists that outlast the host. It reports its own failures and does not throw.
+// Property lists that outlast the host, under an application and a key. It reports its own
+// failures to the user and does not throw.
 class PersistentData : public Interface {
  public:
   // Empty when there is no such record.
@@ -51,16 +56,18 @@ struct RowMatch {
   Value value;
 };
 
-// Named tables in the host's memory. Changing a table that does not exist fails.
+// Named tables in the host's memory. Changing a table that does not exist, or naming a column
+// that it lacks, fails.
 class LogicalTables : public Interface {
  public:
   virtual bool vn_logical_table_p(const std::string& table) = 0;
-  // NIL when there is no such table or row.
+  // The cell of the first matching row; NIL when there is no such table or row.
   virtual Value vn_read_logical_table_cell(const std::string& table, const std::string& column,
                                            const RowMatch& row) = 0;
+  // Writes the cell of every matching row, which may be none.
   virtual void vn_write_logical_table_cell(const std::string& table, const std::string& column,
                                            const RowMatch& row, Value value) = 0;
-  // Appends a row; the contents fill its columns from the first.
+  // Appends a row; the contents fill its columns from the first, and the rest are NIL.
   virtual void vn_insert_logical_table_row(const std::string& table, List contents) = 0;
   // Removes every matching row, which may be none.
   virtual void vn_remove_logical_table_row(const std::string& table, const RowMatch& row) = 0;
@@ -72,7 +79,8 @@ class Displays : public Interface {
   virtual void vn_display_error(const std::string& text) = 0;
   // Shows a notice.
   virtual void display(const std::string& text) = 0;
-  // Waits for the answer; true only for yes.
+  // Asks a question and waits for the answer; true only for yes. False also when the user turns
+  // away without one.
   virtual bool vn_display_question(const std::string& text) = 0;
 };
 

@@ -53,22 +53,27 @@ class Value {
   template <class T>
   Value(const std::optional<T>& value) : Value(value ? Value(*value) : Value()) {}
 
+  // False for NIL alone.
   explicit operator bool() const { return !std::holds_alternative<std::monostate>(data_); }
+  // Lists are equal element by element; numbers only when of one type, so 1 is not 1.0.
   bool operator==(const Value& other) const;
 
   // Each of these is empty when the value is of another type.
   const std::string* text() const { return std::get_if<std::string>(&data_); }
   const Symbol* symbol() const { return std::get_if<Symbol>(&data_); }
   const Keyword* keyword() const { return std::get_if<Keyword>(&data_); }
-  std::optional<std::int64_t> integer() const;
-  std::optional<double> number() const;
+  std::optional<std::int64_t> integer() const;  // not of a real such as 2.0
+  std::optional<double> number() const;         // of an integer or a real
   std::optional<Object> object() const;
-  std::optional<Vec3> point() const;
-  std::optional<Axis> axis() const;
+  std::optional<Vec3> point() const;  // of a list of three numbers
+  std::optional<Axis> axis() const;   // of a list of two points
   std::string text_or_empty() const { return text() ? *text() : std::string(); }
+  // The elements of a list; empty for anything else.
   const List& items() const;
 
+  // T itself, not any value but NIL.
   bool is_true() const { return std::holds_alternative<True>(data_); }
+  // NIL or a list.
   bool is_list() const { return !*this || !items().empty(); }
   bool is_symbol(std::string_view name) const { return symbol() && symbol()->name == name; }
   bool is_keyword(std::string_view name) const { return keyword() && keyword()->name == name; }
@@ -79,6 +84,7 @@ class Value {
   const Value& property(std::string_view key) const;
   // The object that this is, or those that a list holds directly.
   std::vector<Object> objects() const;
+  // Where the list was read; 0 when it was not, or this is no list.
   int line() const;
 
  private:
