@@ -195,4 +195,6 @@ void PrintTo(const Value& value, std::ostream* out) {
   }
 }
 
+void PrintTo(const Vec3& vector, std::ostream* out) { *out << standin::print_vector(vector); }
+
 }  // namespace catalog
