@@ -134,7 +134,8 @@ TEST(Input, HelpOpensTheAnchorOfTheRunningDialog) {
   Desk desk;
   EXPECT_THAT(desk.run("kx-catalog-laden-dialog\nhelp"), HasSubstr("catalog.html#Teile_laden"));
   EXPECT_THAT(desk.run(":tbgr-in-memory help"), HasSubstr("catalog.html#Teile_aendern"));
-  EXPECT_THAT(desk.run("kx-pnull-dialog\nhelp"), HasSubstr("catalog.html#refsyst_abfragen"));
+  EXPECT_THAT(desk.run("kx-pnull-dialog\nhelp"),
+              testing::AllOf(HasSubstr("catalog.html#refsyst_abfragen"), HasSubstr("(pick")));
 }
 
 TEST(Ending, ARefusedOkRepeatsNothingAndCallbacksCanRefuseIt) {

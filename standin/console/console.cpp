@@ -210,11 +210,13 @@ void Console::print_view(const std::string& view) {
   }
 }
 
+// The help document, at the open dialog's page, and then what can be typed.
 void Console::help() {
   if (const std::string dialog = host_.loop.panel_dialog(); !dialog.empty()) {
-    return host_.framework.registration(dialog).ui.help_action();
+    host_.framework.registration(dialog).ui.help_action();
+  } else {
+    host_.menus.help();
   }
-  host_.menus.help();
   host_.terminal.out() << input_text;
 }
 
