@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <numbers>
+#include <ostream>
+#include <utility>
 
 #include "standin/addon/seats.h"
 #include "standin/host/model_file.h"
@@ -175,3 +177,24 @@ int LiveInput::underflow() {
 }
 
 }  // namespace standin
+
+namespace catalog {
+
+void PrintTo(const Value& value, std::ostream* out) {
+  if (const std::optional<Object> object = value.object()) {
+    *out << "#<object " << object->id << '>';
+  } else if (value.items().empty()) {
+    *out << standin::print(value);
+  } else {
+    char before = '(';
+    for (const Value& item : value.items()) {
+      *out << std::exchange(before, ' ');
+      PrintTo(item, out);
+    }
+    *out << ')';
+  }
+}
+
+void PrintTo(const Vec3& vector, std::ostream* out) { *out << standin::print_vector(vector); }
+
+}  // namespace catalog

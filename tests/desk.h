@@ -109,3 +109,9 @@ class LiveInput : private std::streambuf, public std::istream {
 };
 
 }  // namespace standin
+
+namespace catalog {
+// GoogleTest shows a value as the Lisp that it is, and an object by its handle, which tells two
+// apart.
+void PrintTo(const Value& value, std::ostream* out);
+}  // namespace catalog

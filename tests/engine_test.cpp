@@ -117,11 +117,25 @@ TEST(Input, AMistakeIsNamedOnceAndTheInputStaysOpen) {
   }
 }
 
+TEST(Input, AFormThatFitsNowhereSaysWhatIsWrong) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"(model \"/rig/sub/plate\")", "(model) takes no argument"},
+      {load_pin + "(panel 1)", "(panel) takes no argument"},
+      {"(modle)", "there is no input (modle); help lists the input"},
+      {"(pick \"/rig\")", "(pick \"/rig\") needs an open dialog"},
+  };
+  for (const auto& [input, error] : cases) {
+    Desk desk;
+    EXPECT_THAT(desk.type(input), HasSubstr(error));
+  }
+}
+
 TEST(Input, HelpOpensTheAnchorOfTheRunningDialog) {
   Desk desk;
   EXPECT_THAT(desk.run("kx-catalog-laden-dialog\nhelp"), HasSubstr("catalog.html#Teile_laden"));
   EXPECT_THAT(desk.run(":tbgr-in-memory help"), HasSubstr("catalog.html#Teile_aendern"));
-  EXPECT_THAT(desk.run("kx-pnull-dialog\nhelp"), HasSubstr("catalog.html#refsyst_abfragen"));
+  EXPECT_THAT(desk.run("kx-pnull-dialog\nhelp"),
+              testing::AllOf(HasSubstr("catalog.html#refsyst_abfragen"), HasSubstr("(pick")));
 }
 
 TEST(Ending, ARefusedOkRepeatsNothingAndCallbacksCanRefuseIt) {

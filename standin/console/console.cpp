@@ -9,10 +9,18 @@
 namespace standin {
 namespace {
 
-bool is_view(const Value& datum) {
+bool is_view_name(const Value& head) {
+  return head.is_symbol("model") || head.is_symbol("panel") || head.is_symbol("menu") ||
+         head.is_symbol("catalog");
+}
+
+bool is_view(const Value& datum) { return datum.items().size() == 1 && is_view_name(datum.at(0)); }
+
+// A form that some dialog's prompt takes; a point has no name.
+bool is_answer_form(const Value& datum) {
   const Value& head = datum.at(0);
-  return datum.items().size() == 1 && (head.is_symbol("model") || head.is_symbol("panel") ||
-                                       head.is_symbol("menu") || head.is_symbol("catalog"));
+  return !head.symbol() || head.is_symbol("pick") || head.is_symbol("choose") ||
+         head.is_symbol("direction") || head.is_symbol("axis") || head.is_symbol("move");
 }
 
 // Commands are looked up where the user types them.
@@ -140,6 +148,8 @@ void Console::handle(const Input& input) {
   if (datum.symbol() && !ends)
     throw Error("there is no command " + print_brief(datum) +
                 "; (menu) lists the commands, help the input");
+  if (!loop.has_action() && !datum.symbol() && !datum.items().empty() && !is_answer_form(datum))
+    throw Error("there is no input " + print_brief(datum) + "; help lists the input");
   if (!loop.has_action())
     throw Error(print_brief(datum) + " needs an open dialog; (menu) lists the commands");
 
@@ -174,6 +184,8 @@ std::optional<Value> Console::ask(const std::string& prompt) {
 
 // What disturbs no dialog.
 bool Console::handle_aside(const Input& input) {
+  if (const Value& head = input.datum.at(0); is_view_name(head) && !is_view(input.datum))
+    throw Error("(" + head.symbol()->name + ") takes no argument");
   if (is_view(input.datum)) {
     print_view(input.datum.at(0).symbol()->name);
   } else if (input.datum.is_symbol("help")) {
@@ -198,11 +210,13 @@ void Console::print_view(const std::string& view) {
   }
 }
 
+// The help document, at the open dialog's page, and then what can be typed.
 void Console::help() {
   if (const std::string dialog = host_.loop.panel_dialog(); !dialog.empty()) {
-    return host_.framework.registration(dialog).ui.help_action();
+    host_.framework.registration(dialog).ui.help_action();
+  } else {
+    host_.menus.help();
   }
-  host_.menus.help();
   host_.terminal.out() << input_text;
 }
 
