@@ -89,7 +89,8 @@ std::optional<Value> Reader::read_argument() {
 
 std::string Reader::location() const { return source_ + ":" + std::to_string(datum_line_); }
 
-bool Reader::next_line() {
+bool Reader::next_line(bool within) {
+  if (within && continues) continues();
   column_ = 0;
   if (!std::getline(input_, line_)) {
     line_.clear();
@@ -105,9 +106,9 @@ bool Reader::skip_blanks_on_line() {
   return column_ < line_.size() && line_[column_] != ';';
 }
 
-bool Reader::skip_blanks() {
+bool Reader::skip_blanks(bool within) {
   while (!skip_blanks_on_line()) {
-    if (!next_line()) return false;
+    if (!next_line(within)) return false;
   }
   return true;
 }
@@ -128,7 +129,7 @@ Value Reader::read_list(int depth) {
   ++column_;
   List items;
   items.reserve(3);
-  while (skip_blanks()) {
+  while (skip_blanks(true)) {
     if (line_[column_] == ')') {
       ++column_;
       items.shrink_to_fit();
@@ -152,7 +153,7 @@ Value Reader::read_string() {
         text += line_[column_++];
       }
     }
-    if (!next_line()) fail(line, "the input ends before this string is closed");
+    if (!next_line(true)) fail(line, "the input ends before this string is closed");
   }
 }
 
