@@ -108,6 +108,8 @@ class Favorites : public Interface {
  public:
   // Missing favourites are an empty table; damaged ones fail.
   virtual void kx_cat_uict_read_favorites(const std::string& table) = 0;
+  // Replaces the favourites with the table's rows. Fails, and writes nothing, when the stored ones
+  // are damaged, since they may be mended.
   virtual void kx_cat_uict_write_favorites(const std::string& table) = 0;
   virtual bool kx_cat_uict_object_is_favorite(const std::string& table, const std::string& key) = 0;
 };
