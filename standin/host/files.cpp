@@ -57,7 +57,11 @@ File create_temporary(const Path& directory, Path& temporary) {
     temporary =
         directory / (".writing-" + std::to_string(getpid()) + "-" + std::to_string(attempt));
     const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor >= 0) return File(fdopen(descriptor, "wb"));
+    if (descriptor >= 0) {
+      File file(fdopen(descriptor, "wb"));
+      if (!file) close(descriptor);
+      return file;
+    }
     if (errno != EEXIST) break;
   }
   temporary.clear();
