@@ -63,6 +63,7 @@ TEST(ModelFile, NamesTheLineAndTheCauseOfBadInput) {
       {R"((part "p)", "string is closed"},
       {std::string(100000, '('), "nested more than"},
       {chain, "nested more than"},
+      {std::string((std::size_t{64} << 20U) + 1, 'x'), "longer than 64 MiB"},
   };
   for (const auto& [form, cause] : cases) {
     EXPECT_THAT([&] { reprinted("(model\n" + form + ")"); },

@@ -12,6 +12,9 @@ namespace {
 
 // Deep enough for any model, and shallow enough for the stack.
 constexpr int deepest_list = 256;
+// Longer than any line that a person or a program writes, so that a stream without an end of line
+// stops before the memory does.
+constexpr std::size_t longest_line = std::size_t{64} << 20U;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f'; }
 bool ends_token(char c) { return is_blank(c) || c == '(' || c == ')' || c == '"' || c == ';'; }
@@ -92,9 +95,19 @@ std::string Reader::location() const { return source_ + ":" + std::to_string(dat
 bool Reader::next_line(bool within) {
   if (within && continues) continues();
   column_ = 0;
-  if (!std::getline(input_, line_)) {
-    line_.clear();
-    return false;
+  line_.clear();
+  // What asks for the input is shown first, as the stream itself would see to.
+  if (input_.tie()) input_.tie()->flush();
+  std::streambuf& input = *input_.rdbuf();
+  int c = input.sbumpc();
+  if (c == std::char_traits<char>::eof()) return false;
+  for (; c != std::char_traits<char>::eof() && c != '\n'; c = input.sbumpc()) {
+    if (line_.size() == longest_line) {
+      ++line_number_;
+      fail(line_number_, "the line is longer than " + std::to_string(longest_line >> 20U) +
+                             " MiB, and the input stops here");
+    }
+    line_ += static_cast<char>(c);
   }
   constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
   if (++line_number_ == 1 && line_.starts_with(byte_order_mark)) column_ = byte_order_mark.size();
