@@ -353,10 +353,16 @@ TEST(Soundness, AFileThatIsNoFileIsReportedAndLeftAlone) {
                         .save = files / "saved.lisp",
                         .settings = files / "settings.lisp",
                         .script = files / "script.lisp"};
+  const Texts places{"script.lisp",
+                     "model.lisp",
+                     "settings.lisp",
+                     "saved.lisp",
+                     "home/store.lisp",
+                     "home/favorites.lisp",
+                     "home/catalog/firma/pin.entry"};
   std::map<std::string, std::string> good;
-  for (const char* name : {"script.lisp", "model.lisp", "settings.lisp", "home/store.lisp",
-                           "home/favorites.lisp", "home/catalog/firma/pin.entry"}) {
-    good[name] = read_file(files / name);
+  for (const std::string& name : places) {
+    if (name != "saved.lisp") good[name] = read_file(files / name);
   }
   const auto put_back = [&] {
     for (const auto& [name, text] : good) {
@@ -376,9 +382,7 @@ TEST(Soundness, AFileThatIsNoFileIsReportedAndLeftAlone) {
       {"dangling", [](const Path& at) { fs::create_symlink("nowhere", at); }},
   };
   const std::set<std::string> needed_to_start{"script.lisp", "model.lisp", "settings.lisp"};
-  for (const std::string name :
-       {"script.lisp", "model.lisp", "settings.lisp", "saved.lisp", "home/store.lisp",
-        "home/favorites.lisp", "home/catalog/firma/pin.entry"}) {
+  for (const std::string& name : places) {
     for (const auto& [kind, put] : intruders) {
       SCOPED_TRACE(name + " is a " + kind);
       put_back();
@@ -395,10 +399,8 @@ TEST(Soundness, AFileThatIsNoFileIsReportedAndLeftAlone) {
       }
       // The one file that the program makes: where the link leads.
       const bool made = name == "saved.lisp" && std::string_view(kind) == "dangling";
-      EXPECT_EQ(outcome.status, made                             ? 0
-                                : needed_to_start.contains(name) ? 2
-                                                                 : 1)
-          << outcome.errors;
+      const int status = made ? 0 : needed_to_start.contains(name) ? 2 : 1;
+      EXPECT_EQ(outcome.status, status) << outcome.errors;
       if (!made) {
         const std::string named = name.ends_with(".entry") ? "firma/pin" : place.string();
         EXPECT_THAT(outcome.errors, HasSubstr(named)) << outcome.errors;
