@@ -53,8 +53,8 @@ std::string pick(const Texts& features) {
   return form + ") ";
 }
 
-Scratch::Scratch() {
-  std::string name = (std::filesystem::temp_directory_path() / "catalog-test-XXXXXX").string();
+Scratch::Scratch(const Path& parent) {
+  std::string name = (parent / "catalog-test-XXXXXX").string();
   if (!mkdtemp(name.data())) throw Error("no temporary directory");
   path_ = name;
 }

@@ -21,7 +21,7 @@ using Texts = std::vector<std::string>;
 // A directory that goes with its owner.
 class Scratch {
  public:
-  Scratch();
+  explicit Scratch(const Path& parent = std::filesystem::temp_directory_path());
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
   ~Scratch();

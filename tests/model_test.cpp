@@ -63,6 +63,7 @@ TEST(ModelFile, NamesTheLineAndTheCauseOfBadInput) {
       {R"((part "p)", "string is closed"},
       {std::string(100000, '('), "nested more than"},
       {chain, "nested more than"},
+      {std::string((std::size_t{64} << 20U) + 1, 'x'), "longer than 64 MiB"},
   };
   for (const auto& [form, cause] : cases) {
     EXPECT_THAT([&] { reprinted("(model\n" + form + ")"); },
@@ -116,6 +117,62 @@ TEST(Model, GrowsNoDeeperThanItCanBeRead) {
   EXPECT_THROW(nest(deepest), Error);
   Model again;
   EXPECT_NO_THROW(read(again, print_model(model)));
+}
+
+// Contents "C", a chain of 99 assemblies, stands at /c and again 99 levels down: the model has all
+// 200 levels, and whatever goes into the chain's end by either path lies at both.
+std::string shared_chain_model() {
+  std::string chain;
+  std::string wrappers;
+  for (int i = 0; i < 99; ++i) {
+    chain += "(assembly \"x" + std::to_string(i) + "\" ";
+    wrappers += "(assembly \"d" + std::to_string(i) + "\" ";
+  }
+  return "(model (assembly \"c\" :contents \"C\" " + chain + std::string(99, ')') + ") " +
+         wrappers + "(assembly \"c2\" :contents \"C\")" + std::string(99, ')') +
+         " (part \"spare\"))";
+}
+
+std::string end_of_chain() {
+  std::string path = "/c";
+  for (int i = 0; i < 99; ++i) path += "/x" + std::to_string(i);
+  return path;
+}
+
+TEST(Model, GrowsNoDeeperThanItCanBeReadThroughSharedContents) {
+  Model model;
+  read(model, shared_chain_model());
+  const auto at = [&](const std::string& path) { return model.find(path).value(); };
+  const Object end = at(end_of_chain());
+  const auto add_bolt = [&] {
+    model.create(
+        end,
+        {.kind = NodeKind::part, .name = "bolt", .contents = model.add_contents(NodeKind::part)});
+  };
+  const auto too_deep = testing::ThrowsMessage<Error>(HasSubstr("nested more than 200 deep"));
+  EXPECT_THAT(add_bolt, too_deep);
+  EXPECT_THAT([&] { model.move(at("/spare"), end, "spare"); }, too_deep);
+
+  // Without the deep instance there is room, and a return to the checkpoint brings it back.
+  const Checkpoint checkpoint = model.checkpoint();
+  model.remove(at("/d0"));
+  EXPECT_NO_THROW(add_bolt());
+  model.return_to(checkpoint);
+  EXPECT_THAT(add_bolt, too_deep);
+  Model again;
+  EXPECT_NO_THROW(read(again, print_model(model)));
+
+  // A load that is refused such an owner goes on, and what it places is saved so that it reads
+  // back.
+  Desk desk(shared_chain_model());
+  EXPECT_THAT(desk.type("LoadStandardPart (choose \"firma/bolt\") :besitzer (pick \"" +
+                        end_of_chain() + "\")"),
+              HasSubstr("nested more than 200 deep"));
+  EXPECT_TRUE(desk.dialog_is_open());
+  desk.run(":pospkt (0 0 0) ok");
+  Model saved;
+  EXPECT_NO_THROW(read(saved, desk.model()));
+  EXPECT_THAT(desk.paths("firma/bolt"), ElementsAre("/bolt"));
 }
 
 }  // namespace

@@ -63,6 +63,8 @@ TEST_F(Program, RunsNothingOfAMalformedScript) {
   files.write("model", "(model) ; mine");
   EXPECT_EQ(run("--model model --save model script"), 1);
   EXPECT_THAT(text("errors"), HasSubstr("error: script:4: "));
+  EXPECT_THAT(text("errors"), HasSubstr("error: model is left as it was: the model of this session "
+                                        "is not saved, since the script is malformed"));
   EXPECT_EQ(text("model"), "(model) ; mine");
   EXPECT_FALSE(is_present(files / "state"));
 
@@ -70,8 +72,24 @@ TEST_F(Program, RunsNothingOfAMalformedScript) {
   EXPECT_EQ(run("--model model --save model", "LoadStandardPart (choose \"firma/bolt\")\n)\nok"),
             1);
   EXPECT_THAT(text("errors"), HasSubstr("error: stdin:2: "));
+  EXPECT_THAT(text("errors"), HasSubstr("error: model is left as it was: the model of this session "
+                                        "is not saved, since the input broke off"));
   EXPECT_THAT(text("output"), Not(HasSubstr("> ok")));
   EXPECT_EQ(text("model"), "(model) ; mine");
+}
+
+// A person at a terminal sees that a form left open by Return still waits for its end.
+TEST(Terminal, ShowsThatTheInputGoesOn) {
+  const Scratch files;
+  std::istringstream input("LoadStandardPart\n(choose\n\n\"firma/bolt\")\n:pospkt (0 0 0)\nok\n");
+  std::ostringstream out;
+  std::ostringstream errors;
+  EXPECT_EQ(run_program({.module = BUILD_DIR "/CATALOG.so", .home = files / "home"}, input,
+                        Console::User::person, out, errors),
+            0)
+      << errors.str();
+  EXPECT_THAT(out.str(), HasSubstr("> ... ... "));
+  EXPECT_EQ(out.str().find("... "), out.str().rfind("... ") - 4);
 }
 
 TEST_F(Program, SavesThroughALinkAndKeepsThePermissions) {
@@ -81,6 +99,12 @@ TEST_F(Program, SavesThroughALinkAndKeepsThePermissions) {
   EXPECT_EQ(run("--model link --save link"), 0);
   EXPECT_THAT(text("real"), HasSubstr(":contents"));
   EXPECT_EQ(fs::status(files / "real").permissions(), fs::perms::owner_all);
+
+  // A link whose file is yet to be made leads there as well.
+  fs::create_symlink("later", files / "ahead");
+  EXPECT_EQ(run("--model link --save ahead"), 0);
+  EXPECT_TRUE(fs::is_symlink(files / "ahead"));
+  EXPECT_THAT(text("later"), HasSubstr("(part \"a\""));
 }
 
 }  // namespace

@@ -79,6 +79,9 @@ TEST(Favorites, NothingIsWrittenWithoutAKeyOrOverADamagedFile) {
   const Path file = desk.files().write("home/favorites.lisp", "(favorites \"a\" \"b");
   for (const char* input : {"ok", "AddFavoriteStandardPart"})
     EXPECT_THAT(desk.type(input), HasSubstr("favorites.lisp:1: "));
+  // Nor by a caller that writes without reading first.
+  desk.host().tables.create("mine", {"object"}, {{"c"}});
+  EXPECT_THROW(desk.addon().favorites.kx_cat_uict_write_favorites("mine"), Error);
   EXPECT_EQ(read_file(file), "(favorites \"a\" \"b");
   desk.expect_at_rest();
 }

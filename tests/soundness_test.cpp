@@ -1,3 +1,8 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -293,6 +298,122 @@ TEST(Soundness, ADamagedFileIsValidOrReportedAndNeverOverwritten) {
       }
       EXPECT_EQ(read_file(files / "saved.lisp") == "(model)\n", status == 2);
       expect_reads_back(read_file(files / "saved.lisp"));
+    }
+  }
+}
+
+struct Outcome {
+  bool ended = false;  // by itself, and not stopped
+  int status = -1;
+  std::string errors;
+};
+
+// In a child process, which is stopped after some seconds or once it takes 2 GiB more than it had:
+// a program that waits for ever or reads without end cannot hold up the tests.
+Outcome run_apart(const Options& options, const Path& errors_file) {
+  constexpr int out_of_bounds = 125;
+  std::filesystem::remove(errors_file);
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(5);
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    if (statm >> pages) {
+      const rlim_t bytes = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{2} << 30);
+      const rlimit limit{bytes, bytes};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    // Nothing may return into the test, not even the memory running out.
+    int status = out_of_bounds;
+    try {
+      std::istringstream input;
+      std::ostringstream out;
+      std::ofstream errors(errors_file);
+      status = run_program(options, input, Console::User::script, out, errors);
+    } catch (...) {
+    }
+    _exit(status);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return {};
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == out_of_bounds) return {};
+  return {true, WEXITSTATUS(status), read_file(errors_file)};
+}
+
+// Where the program's files belong: a pipe, a device, a directory or a link that leads nowhere.
+TEST(Soundness, AFileThatIsNoFileIsReportedAndLeftAlone) {
+  namespace fs = std::filesystem;
+  Desk desk(example_model, example_settings);
+  desk.run(
+      "LoadStandardPart (choose \"normteile/screws/din933\" 1) AddFavoriteStandardPart yes ok "
+      "DefaultsStandardPart ok");
+  const Scratch& files = desk.files();
+  files.write("script.lisp", "LoadLastStandardPart\nok\n" + load_pin +
+                                 "AddFavoriteStandardPart\nyes\nok\nRemoveFavoriteStandardPart\n"
+                                 ":favorite \"firma/pin\"\nok\nDefaultsStandardPart\nok\n");
+  const Options options{.module = BUILD_DIR "/CATALOG.so",
+                        .home = files / "home",
+                        .model = files / "model.lisp",
+                        .save = files / "saved.lisp",
+                        .settings = files / "settings.lisp",
+                        .script = files / "script.lisp"};
+  const Texts places{"script.lisp",
+                     "model.lisp",
+                     "settings.lisp",
+                     "saved.lisp",
+                     "home/store.lisp",
+                     "home/favorites.lisp",
+                     "home/catalog/firma/pin.entry"};
+  std::map<std::string, std::string> good;
+  for (const std::string& name : places) {
+    if (name != "saved.lisp") good[name] = read_file(files / name);
+  }
+  const auto put_back = [&] {
+    for (const auto& [name, text] : good) {
+      fs::remove_all(files / name);
+      files.write(name, text);
+    }
+    fs::remove_all(files / "saved.lisp");
+  };
+  put_back();
+  const Outcome intact = run_apart(options, files / "errors");
+  EXPECT_EQ(intact.status, 0) << intact.errors;
+
+  const std::pair<const char*, std::function<void(const Path&)>> intruders[] = {
+      {"pipe", [](const Path& at) { mkfifo(at.c_str(), 0600); }},
+      {"device", [](const Path& at) { fs::create_symlink("/dev/zero", at); }},
+      {"directory", [](const Path& at) { fs::create_directory(at); }},
+      {"dangling", [](const Path& at) { fs::create_symlink("nowhere", at); }},
+  };
+  const std::set<std::string> needed_to_start{"script.lisp", "model.lisp", "settings.lisp"};
+  for (const std::string& name : places) {
+    for (const auto& [kind, put] : intruders) {
+      SCOPED_TRACE(name + " is a " + kind);
+      put_back();
+      const Path place = files / name;
+      const Path nowhere = place.parent_path() / "nowhere";
+      fs::remove_all(place);
+      put(place);
+      const fs::file_type type = fs::symlink_status(place).type();
+
+      const Outcome outcome = run_apart(options, files / "errors");
+      if (!outcome.ended) {
+        ADD_FAILURE() << "it waits or reads without end";
+        continue;
+      }
+      // The one file that the program makes: where the link leads.
+      const bool made = name == "saved.lisp" && std::string_view(kind) == "dangling";
+      const int status = made ? 0 : needed_to_start.contains(name) ? 2 : 1;
+      EXPECT_EQ(outcome.status, status) << outcome.errors;
+      if (!made) {
+        const std::string named = name.ends_with(".entry") ? "firma/pin" : place.string();
+        EXPECT_THAT(outcome.errors, HasSubstr(named)) << outcome.errors;
+      }
+      EXPECT_EQ(fs::symlink_status(place).type(), type);
+      EXPECT_EQ(is_present(nowhere), made);
+      if (outcome.status != 2 && name != "saved.lisp")
+        expect_reads_back(read_file(files / "saved.lisp"));
+      if (made && is_present(nowhere)) expect_reads_back(read_file(nowhere));
     }
   }
 }

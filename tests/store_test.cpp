@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <numeric>
 
 #include "desk.h"
@@ -119,6 +121,68 @@ TEST(Store, TheDynamicDialogEndsInSilenceWithoutItsModule) {
   EXPECT_FALSE(desk.dialog_is_open());
   EXPECT_FALSE(desk.addon().windows.is_at_rest())
       << "the placements of an earlier dialog came back";
+}
+
+// The home's catalogue is a link to `shared`. The sample is copied in at the start, and a part is
+// stored there; gives the errors and every temporary that lay neither in `shared` nor beside the
+// home's own files when it was written.
+std::pair<std::string, Texts> fill_and_store_into(const Scratch& files, const Path& shared) {
+  namespace fs = std::filesystem;
+  make_directories(files / "home");
+  fs::create_directory_symlink(shared, files / "home/catalog");
+  std::ostringstream out;
+  std::ostringstream errors;
+  Workstation workstation({.module = BUILD_DIR "/CATALOG.so",
+                           .home = files / "home",
+                           .model = files.write("model.lisp", rig_model)},
+                          out, errors);
+  Texts misplaced;
+  int beside = 0;
+  workstation.host.faults.hook = [&](std::string_view operation) {
+    if (operation != "write file") return;
+    for (const Path& tree : {files / "", shared}) {
+      for (const auto& file : fs::recursive_directory_iterator(tree)) {
+        if (!file.path().filename().string().starts_with(".writing-")) continue;
+        if (file.path().lexically_relative(shared).begin()->string() != "..") {
+          ++beside;
+        } else if (file.path().parent_path() != files / "home") {
+          misplaced.push_back(file.path().string());
+        }
+      }
+    }
+  };
+  workstation.activate();
+  Console console(workstation, Console::User::script);
+  std::istringstream input(R"(StoreStandardPart (pick "/rig/sub/plate") :gr (choose "firma") ok
+    (catalog))");
+  Reader reader(input, "input");
+  console.run(reader);
+
+  EXPECT_GT(beside, 5);
+  EXPECT_TRUE(is_present(shared / "firma/plate.entry"));
+  EXPECT_TRUE(is_present(shared / "normteile/screws"));
+  EXPECT_THAT(out.str(), Not(HasSubstr(".copying")));
+  return {errors.str(), misplaced};
+}
+
+TEST(Store, WritesIntoTheCatalogueStageBesideTheirTargets) {
+  const Scratch files;
+  const Scratch shared;
+  // What an interrupted start left is no group.
+  shared.write(".copying-1/firma/left.entry", "(part \"left\")");
+  EXPECT_EQ(fill_and_store_into(files, shared / ""), std::pair(std::string(), Texts()));
+}
+
+TEST(Store, ACatalogueOnAnotherFileSystemIsFilledAndStoredInto) {
+  const Scratch files;
+  struct stat here {};
+  struct stat there {};
+  if (stat("/dev/shm", &there) != 0 || stat((files / "").c_str(), &here) != 0 ||
+      here.st_dev == there.st_dev) {
+    GTEST_SKIP() << "no second file system at hand";
+  }
+  const Scratch shared("/dev/shm");
+  EXPECT_EQ(fill_and_store_into(files, shared / ""), std::pair(std::string(), Texts()));
 }
 
 }  // namespace

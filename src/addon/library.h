@@ -133,7 +133,8 @@ class Favorites : public Interface {
   // Makes the table anew from the stored favourites. None stored are an empty table; damaged ones
   // fail.
   virtual void kx_cat_uict_read_favorites(const std::string& table) = 0;
-  // Stores what the table holds as the favourites; fails when they cannot be written.
+  // Replaces the favourites with the table's rows. Fails, and writes nothing, when the stored ones
+  // are damaged, since they may be mended, or when they cannot be written.
   virtual void kx_cat_uict_write_favorites(const std::string& table) = 0;
   // Whether the table, as read, holds the path.
   virtual bool kx_cat_uict_object_is_favorite(const std::string& table, const std::string& key) = 0;

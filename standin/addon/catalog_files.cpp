@@ -15,6 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Where the sample's groups are put together; no group of the catalogue.
+constexpr std::string_view staging_prefix = ".copying-";
+
 bool is_plain_component(std::string_view name) {
   const auto is_control = [](char c) { return static_cast<unsigned char>(c) < ' '; };
   return is_base_name(name) && std::ranges::none_of(name, is_control);
@@ -83,8 +86,9 @@ void CatalogFiles::install_sample() const {
     if (!outermost.empty()) missing[outermost].push_back(file);
   }
 
-  // A group appears whole or not at all, since half of one would never be completed.
-  const Path staging = root_.parent_path() / (".copying-" + std::to_string(getpid()));
+  // A group appears whole or not at all, since half of one would never be completed. It is put
+  // together inside the catalogue, which may lie on another file system than the home.
+  const Path staging = root_ / (std::string(staging_prefix) + std::to_string(getpid()));
   for (const auto& [group, files] : missing) {
     for (const SampleFile& file : files) {
       make_directories((staging / file.path).parent_path());
@@ -105,9 +109,6 @@ std::string CatalogFiles::actual_path(const std::string& path) const {
 }
 
 Value CatalogFiles::read_entry(const std::string& path) const {
-  std::error_code ignored;
-  if (fs::is_other(entry_file(path), ignored))
-    throw Error(entry_file(path).string() + ": cannot be read: not a regular file");
   if (is_entry(path)) return read_form(entry_file(path));
   if (is_group(path))
     throw Error(print_brief(path) + " is a group, not an entry; (catalog) lists the entries");
@@ -124,7 +125,9 @@ std::vector<CatalogFiles::Item> CatalogFiles::list(const std::string& group) con
   for (fs::recursive_directory_iterator at(group.empty() ? root_ : resolve(group, ""), error), end;
        !error && at != end; at.increment(error)) {
     const Path relative = at->path().lexically_relative(root_);
-    if (is_folder(at->path())) {
+    if (at->path().filename().string().starts_with(staging_prefix)) {
+      at.disable_recursion_pending();
+    } else if (is_folder(at->path())) {
       items.push_back({relative.string(), true});
     } else if (relative.extension() == ".entry") {
       items.push_back({Path(relative).replace_extension().string(), false});

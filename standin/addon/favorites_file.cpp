@@ -30,6 +30,7 @@ void FavoritesFile::kx_cat_uict_read_favorites(const std::string& table) {
 }
 
 void FavoritesFile::kx_cat_uict_write_favorites(const std::string& table) {
+  keys();
   std::string text = "(favorites";
   for (const List& row : host_.tables.rows(table)) text += "\n  " + print(row.front());
   write_file(file_, text + ")\n", host_.faults);

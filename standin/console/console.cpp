@@ -41,6 +41,9 @@ Console::~Console() { host_.terminal.ask = nullptr; }
 void Console::run(Reader& reader) {
   reader_ = &reader;
   broke_off_ = open_dialog_reported_ = false;
+  // Without it a person would take the silence after Return for a program that hangs.
+  if (user_ == User::person)
+    reader.continues = [this] { host_.terminal.out() << "... " << std::flush; };
   while (const std::optional<Input> input =
              next(host_.loop.has_action() ? host_.loop.current().prompt : "")) {
     try {
@@ -49,6 +52,7 @@ void Console::run(Reader& reader) {
       host_.terminal.vn_display_error(error.what());
     }
   }
+  reader.continues = nullptr;
   reader_ = nullptr;
 }
 

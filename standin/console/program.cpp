@@ -69,9 +69,17 @@ int run_program(const Options& options, std::istream& input, Console::User user,
     std::istringstream text(std::move(script));
     play(*workstation, text, options.script->string(), Console::User::script);
   }
-  // The result of malformed input replaces no file.
-  if (options.save && (well_formed || !is_present(*options.save)))
+  // The result of malformed input replaces no file, but the user must learn that the work is not
+  // kept.
+  if (options.save && (well_formed || !is_present(*options.save))) {
     save(workstation->host, *options.save);
+  } else if (options.save) {
+    workstation->host.terminal.vn_display_error(
+        options.save->string() +
+        " is left as it was: the model of this session is not saved, since " +
+        (options.script ? "the script is malformed and was not run"
+                        : "the input broke off where it is malformed"));
+  }
   return workstation->host.terminal.errors_shown() > 0 ? error_shown : success;
 }
 

@@ -1,5 +1,7 @@
 #include "standin/host/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -20,8 +22,50 @@ struct CloseFile {
 };
 using File = std::unique_ptr<std::FILE, CloseFile>;
 
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+  int get() const { return descriptor_; }
+
+ private:
+  int descriptor_;
+};
+
 [[noreturn]] void fail(const Path& path, const char* action) {
   throw Error(path.string() + ": cannot be " + action + ": " + std::strerror(errno));
+}
+
+// Where a write lands: links are followed, also one whose file is yet to be made.
+Path destination(const Path& path) {
+  Path at = path;
+  std::error_code ignored;
+  for (int hops = 0; hops < 40 && fs::is_symlink(at, ignored); ++hops) {
+    const Path next = fs::read_symlink(at, ignored);
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  return at;
+}
+
+// A name that nothing else holds, so that the new file cannot land in a pipe or a stranger's file.
+File create_temporary(const Path& directory, Path& temporary) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary =
+        directory / (".writing-" + std::to_string(getpid()) + "-" + std::to_string(attempt));
+    const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0) {
+      File file(fdopen(descriptor, "wb"));
+      if (!file) close(descriptor);
+      return file;
+    }
+    if (errno != EEXIST) break;
+  }
+  temporary.clear();
+  return nullptr;
 }
 
 }  // namespace
@@ -36,16 +80,27 @@ bool is_folder(const Path& path) {
   return fs::is_directory(path, error);
 }
 
+// A pipe would keep the program waiting for a writer, and a device can give data without end, so
+// only a regular file is read. The open itself does not wait.
 std::string read_file(const Path& path) {
-  const File file(std::fopen(path.c_str(), "rb"));
-  if (!file) fail(path, "read");
+  const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.get() < 0) fail(path, "read");
+  struct stat status {};
+  if (fstat(file.get(), &status) != 0) fail(path, "read");
+  if (S_ISDIR(status.st_mode)) throw Error(path.string() + ": cannot be read: it is a directory");
+  if (!S_ISREG(status.st_mode)) throw Error(path.string() + ": cannot be read: not a regular file");
+
   std::string contents;
   std::array<char, 16384> buffer{};
-  while (const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), file.get())) {
-    contents.append(buffer.data(), count);
+  for (;;) {
+    const ssize_t count = read(file.get(), buffer.data(), buffer.size());
+    if (count == 0) return contents;
+    if (count > 0) {
+      contents.append(buffer.data(), static_cast<std::size_t>(count));
+    } else if (errno != EINTR) {
+      fail(path, "read");
+    }
   }
-  if (std::ferror(file.get()) != 0) fail(path, "read");
-  return contents;
 }
 
 Value read_form(const Path& path) {
@@ -55,19 +110,21 @@ Value read_form(const Path& path) {
 }
 
 void write_file(const Path& path, std::string_view contents, const Faults& faults) {
+  // A link stays a link, and the file keeps who may read it. The temporary lies beside the file
+  // itself, since a rename cannot cross file systems.
+  const Path target = destination(path);
   std::error_code ignored;
-  // Renaming would put a plain file in the place of a device or a pipe.
-  if (fs::is_other(path, ignored))
+  const fs::file_status status = fs::symlink_status(target, ignored);
+  // Renaming would put a plain file in the place of a device, a pipe or a directory.
+  if (fs::is_directory(status))
+    throw Error(path.string() + ": cannot be written: it is a directory");
+  if (fs::is_other(status) || fs::is_symlink(status))
     throw Error(path.string() + ": cannot be written: not a regular file");
 
-  // A link stays a link, and the file keeps who may read it.
-  const bool exists = fs::exists(path, ignored);
-  const Path target = exists ? fs::canonical(path, ignored) : path;
-  const Path temporary = target.parent_path() / (".writing-" + std::to_string(getpid()));
+  Path temporary;
   try {
-    File file(std::fopen(temporary.c_str(), "wb"));
-    if (file && exists)
-      fs::permissions(temporary, fs::status(target, ignored).permissions(), ignored);
+    File file = create_temporary(target.parent_path(), temporary);
+    if (file && fs::exists(status)) fs::permissions(temporary, status.permissions(), ignored);
     if (!file || std::fwrite(contents.data(), 1, contents.size(), file.get()) != contents.size() ||
         std::fclose(file.release()) != 0) {
       fail(path, "written");
@@ -75,7 +132,7 @@ void write_file(const Path& path, std::string_view contents, const Faults& fault
     faults.check("write file");
     if (std::rename(temporary.c_str(), target.c_str()) != 0) fail(path, "written");
   } catch (...) {
-    fs::remove(temporary, ignored);
+    if (!temporary.empty()) fs::remove(temporary, ignored);
     throw;
   }
 }

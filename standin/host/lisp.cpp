@@ -12,6 +12,9 @@ namespace {
 
 // Deep enough for any model, and shallow enough for the stack.
 constexpr int deepest_list = 256;
+// Longer than any line that a person or a program writes, so that a stream without an end of line
+// stops before the memory does.
+constexpr std::size_t longest_line = std::size_t{64} << 20U;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f'; }
 bool ends_token(char c) { return is_blank(c) || c == '(' || c == ')' || c == '"' || c == ';'; }
@@ -89,11 +92,22 @@ std::optional<Value> Reader::read_argument() {
 
 std::string Reader::location() const { return source_ + ":" + std::to_string(datum_line_); }
 
-bool Reader::next_line() {
+bool Reader::next_line(bool within) {
+  if (within && continues) continues();
   column_ = 0;
-  if (!std::getline(input_, line_)) {
-    line_.clear();
-    return false;
+  line_.clear();
+  // What asks for the input is shown first, as the stream itself would see to.
+  if (input_.tie()) input_.tie()->flush();
+  std::streambuf& input = *input_.rdbuf();
+  int c = input.sbumpc();
+  if (c == std::char_traits<char>::eof()) return false;
+  for (; c != std::char_traits<char>::eof() && c != '\n'; c = input.sbumpc()) {
+    if (line_.size() == longest_line) {
+      ++line_number_;
+      fail(line_number_, "the line is longer than " + std::to_string(longest_line >> 20U) +
+                             " MiB, and the input stops here");
+    }
+    line_ += static_cast<char>(c);
   }
   constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
   if (++line_number_ == 1 && line_.starts_with(byte_order_mark)) column_ = byte_order_mark.size();
@@ -105,9 +119,9 @@ bool Reader::skip_blanks_on_line() {
   return column_ < line_.size() && line_[column_] != ';';
 }
 
-bool Reader::skip_blanks() {
+bool Reader::skip_blanks(bool within) {
   while (!skip_blanks_on_line()) {
-    if (!next_line()) return false;
+    if (!next_line(within)) return false;
   }
   return true;
 }
@@ -128,7 +142,7 @@ Value Reader::read_list(int depth) {
   ++column_;
   List items;
   items.reserve(3);
-  while (skip_blanks()) {
+  while (skip_blanks(true)) {
     if (line_[column_] == ')') {
       ++column_;
       items.shrink_to_fit();
@@ -152,7 +166,7 @@ Value Reader::read_string() {
         text += line_[column_++];
       }
     }
-    if (!next_line()) fail(line, "the input ends before this string is closed");
+    if (!next_line(true)) fail(line, "the input ends before this string is closed");
   }
 }
 

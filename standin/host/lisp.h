@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -27,10 +28,15 @@ class Reader {
   // Its first token as it was written.
   const std::string& spelling() const { return spelling_; }
 
+  // Called before the reader waits for another line in the middle of a datum, so that a terminal
+  // can show that the input goes on.
+  std::function<void()> continues;
+
  private:
-  bool next_line();
+  // `within` says that a datum is open.
+  bool next_line(bool within = false);
   bool skip_blanks_on_line();
-  bool skip_blanks();
+  bool skip_blanks(bool within = false);
   Value read_datum(int depth);
   Value read_list(int depth);
   Value read_string();

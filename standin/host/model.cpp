@@ -230,24 +230,34 @@ void Model::require_room(Object owner, const std::string& name, ContentsId conte
   }
   if (contents == no_contents) return;
 
+  // Shared contents stand at every one of their instances, so the deepest of them counts.
+  Levels above;
   Levels inside;
-  int depth = 1 + count_levels(contents, inside);
-  for (Object at = owner; at != root(); at = this->owner(at)) ++depth;
-  const auto refuse = [&](const char* reason) {
+  const int depth = levels_above(node(owner).contents, above) + count_levels(contents, inside);
+  const auto refuse = [&](const std::string& reason) {
     return Error(print_brief(name) + " cannot go into " + path(owner) + ": " + reason);
   };
   if (inside.contains(node(owner).contents)) throw refuse("it would contain itself");
-  if (depth > deepest_tree) throw refuse("the model would be nested too deeply");
+  if (depth > deepest_tree)
+    throw refuse("the model would be nested more than " + std::to_string(deepest_tree) + " deep");
 }
 
 int Model::count_levels(ContentsId id, Levels& levels) const {
   if (const auto known = levels.find(id); known != levels.end()) return known->second;
   int below = 0;
-  for (const NodeId child : contents_[id].children) {
-    if (nodes_[child].contents != no_contents)
-      below = std::max(below, count_levels(nodes_[child].contents, levels));
-  }
+  for (const auto& [inner, count] : contents_[id].components)
+    below = std::max(below, count_levels(inner, levels));
   return levels[id] = below + 1;
+}
+
+int Model::levels_above(ContentsId id, Levels& levels) const {
+  if (id == nodes_[0].contents) return 1;
+  if (const auto known = levels.find(id); known != levels.end()) return known->second;
+  // Contents that only a deleted instance holds are out of the tree.
+  int above = 0;
+  for (const auto& [outer, count] : contents_[id].holders)
+    above = std::max(above, levels_above(outer, levels));
+  return levels[id] = above == 0 ? 0 : above + 1;
 }
 
 void Model::attach(NodeId id, ContentsId owner) {
@@ -255,6 +265,10 @@ void Model::attach(NodeId id, ContentsId owner) {
   if (owner == no_contents) return;
   contents_[owner].children.insert(contents_[owner].children.end(), id);
   contents_[owner].names.emplace(nodes_[id].name, id);
+  if (const ContentsId inner = nodes_[id].contents; inner != no_contents) {
+    ++contents_[owner].components[inner];
+    ++contents_[inner].holders[owner];
+  }
 }
 
 void Model::detach(NodeId id) {
@@ -262,6 +276,13 @@ void Model::detach(NodeId id) {
   if (owner == no_contents) return;
   contents_[owner].children.erase(id);
   contents_[owner].names.erase(nodes_[id].name);
+  if (const ContentsId inner = nodes_[id].contents; inner != no_contents) {
+    const auto forget = [](std::map<ContentsId, std::uint32_t>& links, ContentsId other) {
+      if (const auto link = links.find(other); --link->second == 0) links.erase(link);
+    };
+    forget(contents_[owner].components, inner);
+    forget(contents_[inner].holders, owner);
+  }
 }
 
 void Model::relink(NodeId id, ContentsId owner, std::string name) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -59,6 +60,11 @@ struct Contents {
 
   std::set<NodeId> children;  // ids rise, so this is the order of creation
   std::unordered_map<std::string, NodeId> names;
+  // The contents of the instances among its children, and the contents that hold its instances,
+  // each with the number of such instances. The depth check walks these, which are few even where
+  // thousands of instances share one body.
+  std::map<ContentsId, std::uint32_t> components;
+  std::map<ContentsId, std::uint32_t> holders;
   std::uint64_t last_number = 0;  // of a generated name: the next is usually one more
 };
 
@@ -150,6 +156,9 @@ class Model {
   // The levels of these contents and of all contents inside them.
   using Levels = std::unordered_map<ContentsId, int>;
   int count_levels(ContentsId id, Levels& levels) const;
+  // The levels from the root down to these contents, the root's and their own included, along the
+  // deepest of the paths that reach them; 0 when none does.
+  int levels_above(ContentsId id, Levels& levels) const;
 
   void require_writable(Object owner) const;
   NodeId writable_node(Object object) const;
