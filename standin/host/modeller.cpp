@@ -59,7 +59,7 @@ std::vector<Object> Modeller::vn_inq_feature_components(Object feature) {
 void Modeller::set_path_modified(Aspect aspect, const std::vector<Object>& objects) {
   for (const Object object : objects) {
     if (const Refusal refusal = check_modifiable(object, aspect)) throw Error(*refusal);
-    modified_.emplace(object, aspect);
+    model_.mark_modified(object, aspect);
   }
 }
 
