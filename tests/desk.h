@@ -20,7 +20,7 @@ using Texts = std::vector<std::string>;
 
 inline void PrintTo(const Holdings& holdings, std::ostream* out) {
   *out << holdings.nodes << " nodes, " << holdings.contents << " contents, " << holdings.handles
-       << " handles, " << holdings.changes << " changes";
+       << " handles, " << holdings.changes << " changes, " << holdings.places << " places";
 }
 
 // A directory that goes with its owner.

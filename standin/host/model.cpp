@@ -323,12 +323,12 @@ NodeId Model::add_node(ContentsId owner, Node node) {
   if (free_nodes_.empty()) {
     id = static_cast<NodeId>(nodes_.size());
     nodes_.push_back(std::move(node));
-    node_states_.emplace_back();
+    node_states_.push_back({.serial = ++last_serial_});
   } else {
     id = free_nodes_.back();
     free_nodes_.pop_back();
     nodes_[id] = std::move(node);
-    node_states_[id] = {};
+    node_states_[id] = {.serial = ++last_serial_};
   }
   if (nodes_[id].contents != no_contents) ++contents_[nodes_[id].contents].instances;
   attach(id, owner);
@@ -444,11 +444,11 @@ ContentsId Model::add_contents(NodeKind kind) {
   ContentsId id = 0;
   if (free_contents_.empty()) {
     id = static_cast<ContentsId>(contents_.size());
-    contents_.push_back({.kind = kind});
+    contents_.push_back({.kind = kind, .serial = ++last_serial_});
   } else {
     id = free_contents_.back();
     free_contents_.pop_back();
-    contents_[id] = {.kind = kind};
+    contents_[id] = {.kind = kind, .serial = ++last_serial_};
   }
   unclaimed_.push_back(id);
   record([this, id] { doomed_contents_.push_back(id); });
@@ -539,21 +539,27 @@ void Model::free_contents(ContentsId id) {
 
 // Marks
 
+namespace {
+std::uint8_t bit_of(Aspect aspect) {
+  return static_cast<std::uint8_t>(1U << static_cast<unsigned>(aspect));
+}
+}  // namespace
+
 void Model::mark_modified(Object object, Aspect aspect) {
   if (!exists(object)) throw Error("the object no longer exists");
-  occurrences_[occurrence_of(object)].modified |= 1U << static_cast<unsigned>(aspect);
+  occurrences_[occurrence_of(object)].modified |= bit_of(aspect);
 }
 
 bool Model::is_marked_modified(Object object, Aspect aspect) const {
-  return exists(object) &&
-         (occurrences_[occurrence_of(object)].modified & 1U << static_cast<unsigned>(aspect)) != 0;
+  return exists(object) && (occurrences_[occurrence_of(object)].modified & bit_of(aspect)) != 0;
 }
 
 Holdings Model::holdings() const {
-  return {.nodes = nodes_.size(),
-          .contents = contents_.size(),
-          .handles = occurrences_.size(),
-          .changes = journal_.size()};
+  return {.nodes = nodes_.size() - free_nodes_.size(),
+          .contents = contents_.size() - free_contents_.size(),
+          .handles = occurrences_.size() - free_occurrences_.size(),
+          .changes = journal_.size(),
+          .places = nodes_.size() + contents_.size() + occurrences_.size()};
 }
 
 }  // namespace standin

@@ -63,14 +63,16 @@ struct Contents {
 
   std::uint32_t instances = 0;  // nodes of these contents that are in the tree or can come back
   bool in_use = true;           // false once the model has freed them
+  std::uint64_t serial = 0;     // never the same twice, unlike the id, whose place is used again
 };
 
-// What the model keeps room for, freed places included: a long session must not make it grow.
+// What the model holds: a long session must not make it grow beyond what its tree needs.
 struct Holdings {
-  std::size_t nodes = 0;
+  std::size_t nodes = 0;  // in use, the root's included
   std::size_t contents = 0;
   std::size_t handles = 0;
   std::size_t changes = 0;  // that a checkpoint can take back
+  std::size_t places = 0;   // for nodes, contents and handles, the freed ones included
   auto operator<=>(const Holdings&) const = default;
 };
 
@@ -146,6 +148,8 @@ class Model {
   Contents& contents(ContentsId id) { return contents_[id]; }
   const Contents& contents(ContentsId id) const { return contents_[id]; }
   const Node& node(NodeId id) const { return nodes_[id]; }
+  // Never the same for two nodes, unlike the id, whose place is used again once it is freed.
+  std::uint64_t serial(NodeId id) const { return node_states_[id].serial; }
   NodeId add_node(ContentsId owner, Node node);
 
   Checkpoint checkpoint();
@@ -180,6 +184,7 @@ class Model {
   struct NodeState {
     std::uint32_t first_occurrence = none;
     bool in_use = true;
+    std::uint64_t serial = 0;
   };
   using Chain = Links Occurrence::*;
 
@@ -228,6 +233,7 @@ class Model {
   std::vector<ContentsId> free_contents_;
   std::unordered_map<std::string, ContentsId> labels_;
   std::uint64_t last_label_ = 0;
+  std::uint64_t last_serial_ = 0;
 
   std::vector<Occurrence> occurrences_;
   std::vector<std::uint32_t> free_occurrences_;
