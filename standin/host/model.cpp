@@ -450,7 +450,9 @@ ContentsId Model::add_contents(NodeKind kind) {
     free_contents_.pop_back();
     contents_[id] = {.kind = kind, .serial = ++last_serial_};
   }
-  unclaimed_.push_back(id);
+  // Contents that are made outside every checkpoint, as a model is read, are given their nodes
+  // at once, and need no look when the checkpoints are forgotten.
+  if (recording_) unclaimed_.push_back(id);
   record([this, id] { doomed_contents_.push_back(id); });
   return id;
 }
