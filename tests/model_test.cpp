@@ -165,6 +165,19 @@ TEST(Model, FreesWhatNoCheckpointCanBringBackAndKeepsItsHandlesGone) {
   EXPECT_EQ(at("/b/p:h.top"), kept);
   EXPECT_EQ(std::set<Object>(made.begin(), made.end()).size(), made.size());
   EXPECT_TRUE(std::ranges::none_of(made, [&](Object object) { return model.exists(object); }));
+
+  // Freed places are used again, and still the children keep the order of their creation.
+  const auto add = [&](const char* name) {
+    return model.create(Model::root(), {.kind = NodeKind::workplane, .name = name});
+  };
+  const Object x = add("x");
+  add("y");
+  model.remove(x);
+  model.forget_checkpoints();
+  add("z");
+  Texts paths;
+  for (const Object child : model.children(Model::root())) paths.push_back(model.path(child));
+  EXPECT_THAT(paths, ElementsAre("/a", "/b", "/y", "/z"));
 }
 
 }  // namespace

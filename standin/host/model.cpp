@@ -297,14 +297,14 @@ int Model::count_levels(ContentsId id, Levels& levels) const {
 void Model::attach(NodeId id, ContentsId owner) {
   nodes_[id].owner = owner;
   if (owner == no_contents) return;
-  contents_[owner].children.insert(contents_[owner].children.end(), id);
+  contents_[owner].children.insert(node_states_[id].serial, id);
   contents_[owner].names.emplace(nodes_[id].name, id);
 }
 
 void Model::detach(NodeId id) {
   const ContentsId owner = std::exchange(nodes_[id].owner, no_contents);
   if (owner == no_contents) return;
-  contents_[owner].children.erase(id);
+  contents_[owner].children.erase(node_states_[id].serial);
   contents_[owner].names.erase(nodes_[id].name);
 }
 
@@ -533,7 +533,7 @@ void Model::free_contents(ContentsId id) {
   if (const auto label = labels_.find(contents_[id].label);
       label != labels_.end() && label->second == id)
     labels_.erase(label);
-  const std::set<NodeId> children = std::move(contents_[id].children);
+  const Children children = std::move(contents_[id].children);
   contents_[id] = {.in_use = false};
   free_contents_.push_back(id);
   for (const NodeId child : children) free_node(child);

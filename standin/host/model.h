@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -48,6 +49,42 @@ struct Node {
   bool is_instance() const { return kind == NodeKind::part || kind == NodeKind::assembly; }
 };
 
+// The children of some contents in the order of their creation, which their serials keep, since
+// the id of a freed node is used again.
+class Children {
+ public:
+  using BySerial = std::map<std::uint64_t, NodeId>;
+  class Iterator {
+   public:
+    using value_type = NodeId;
+    using difference_type = std::ptrdiff_t;
+    Iterator() = default;
+    explicit Iterator(BySerial::const_iterator at) : at_(at) {}
+    NodeId operator*() const { return at_->second; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    Iterator operator++(int) { return Iterator(at_++); }
+    bool operator==(const Iterator&) const = default;
+
+   private:
+    BySerial::const_iterator at_;
+  };
+
+  Iterator begin() const { return Iterator(by_serial_.begin()); }
+  Iterator end() const { return Iterator(by_serial_.end()); }
+  std::size_t size() const { return by_serial_.size(); }
+  bool empty() const { return by_serial_.empty(); }
+  void insert(std::uint64_t serial, NodeId id) {
+    by_serial_.emplace_hint(by_serial_.end(), serial, id);
+  }
+  void erase(std::uint64_t serial) { by_serial_.erase(serial); }
+
+ private:
+  BySerial by_serial_;
+};
+
 // What all instances of a part or assembly share.
 struct Contents {
   std::string label;  // its name in the model file
@@ -57,7 +94,7 @@ struct Contents {
   std::vector<Frame> situations;
   Value relations;
 
-  std::set<NodeId> children;  // ids rise, so this is the order of creation
+  Children children;
   std::unordered_map<std::string, NodeId> names;
   std::uint64_t last_number = 0;  // of a generated name: the next is usually one more
 
