@@ -67,6 +67,25 @@ void replacements(int count, std::ostream& model, std::ostream& script) {
          << "ok\n";
 }
 
+// A thousand parts with a hole each, so that every load also looks for hole patterns in them.
+void cancelled_loads(int count, std::ostream& /*model*/, std::ostream& script) {
+  const Path group = directory / "home/catalog/bench";
+  make_directories(group);
+  std::ofstream entry(group / "thousand.entry");
+  entry << "(assembly \"thousand\"\n";
+  for (int i = 0; i < 1000; ++i) {
+    entry << "(part \"p" << i << "\" :origin " << grid_point(i)
+          << " (hole \"h\" :origin (0 0 10) :diameter 6.6 :depth 10))\n";
+  }
+  entry << ")\n";
+  for (int i = 0; i < count; ++i)
+    script << "LoadStandardPart\n(choose \"bench/thousand\")\ncancel\n";
+}
+
+void cancelled_screws(int count, std::ostream& /*model*/, std::ostream& script) {
+  for (int i = 0; i < count; ++i) script << "LoadStandardPart\n" << choose_screw << "cancel\n";
+}
+
 void prepare(Work work, int count) {
   std::ofstream model(directory / "model.lisp");
   std::ofstream script(directory / "script.lisp");
@@ -84,11 +103,11 @@ struct Cost {
   double mebibytes = 0;
 };
 
-// The fastest of several runs.
-Cost run(Work work, int count) {
+// The fastest of several runs, and the peak of the resident memory.
+Cost run(Work work, int count, int repeats = 7) {
   prepare(work, count);
   Cost cost;
-  for (int repeat = 0; repeat < 7; ++repeat) {
+  for (int repeat = 0; repeat < repeats; ++repeat) {
     const Clock::time_point start = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
@@ -103,7 +122,7 @@ Cost run(Work work, int count) {
     if (child < 0 || wait4(child, &status, 0, &usage) != child || status != 0)
       throw Error("catalog-host failed");
     cost = {std::min(cost.milliseconds, milliseconds_since(start)),
-            static_cast<double>(usage.ru_maxrss) / 1024};
+            std::max(cost.mebibytes, static_cast<double>(usage.ru_maxrss) / 1024)};
   }
   return cost;
 }
@@ -152,6 +171,23 @@ void print_table() {
     std::printf("| 10,000 and 100,000 %s | %.0f and %.0f ms: %.1f times | at most 13 times |\n",
                 name, few, more, more / few);
   }
+
+  // What a cancel takes away is freed, so a long session holds no more than its model does.
+  const Cost ten = run(cancelled_loads, 10);
+  const Cost three_hundred = run(cancelled_loads, 300, 2);
+  const Cost thousand = run(cancelled_loads, 1000, 1);
+  std::printf(
+      "| 10, 300 and 1,000 cancelled loads of a 1,000-part entry | %.1f, %.1f and %.1f MiB; "
+      "%.2f, %.1f and %.1f s | within 1 MiB of 10 loads, time in step with the count |\n",
+      ten.mebibytes, three_hundred.mebibytes, thousand.mebibytes, ten.milliseconds / 1000,
+      three_hundred.milliseconds / 1000, thousand.milliseconds / 1000);
+  const Cost few_screws = run(cancelled_screws, 10);
+  const Cost many_screws = run(cancelled_screws, 3000, 2);
+  std::printf(
+      "| 10 and 3,000 cancelled screw loads | %.1f and %.1f MiB; %.2f and %.1f s | within 1 MiB "
+      "of 10 loads |\n",
+      few_screws.mebibytes, many_screws.mebibytes, few_screws.milliseconds / 1000,
+      many_screws.milliseconds / 1000);
 
   const double empty = load_and_cancel(0);
   const double full = load_and_cancel(100'000);

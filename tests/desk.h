@@ -18,6 +18,11 @@ using testing::IsEmpty;
 using testing::Not;
 using Texts = std::vector<std::string>;
 
+inline void PrintTo(const Holdings& holdings, std::ostream* out) {
+  *out << holdings.nodes << " nodes, " << holdings.contents << " contents, " << holdings.handles
+       << " handles, " << holdings.changes << " changes, " << holdings.places << " places";
+}
+
 // A directory that goes with its owner.
 class Scratch {
  public:

@@ -43,6 +43,32 @@ TEST(Load, EveryWayOutButOkLeavesTheModelAsItWas) {
   }
 }
 
+// A long session holds what its model holds: loads that are taken back, also of contents that a
+// placed part shares, leave nothing behind.
+TEST(Load, TakenBackLoadsLeaveNothingBehind) {
+  Desk desk;
+  std::string parts;
+  for (int i = 0; i < 20; ++i) {
+    parts += "(part \"p" + std::to_string(i) +
+             "\" (hole \"h\" :origin (0 0 10) :diameter 6.6 :depth 10))";
+  }
+  desk.files().write("home/catalog/firma/kit.entry", "(assembly \"kit\" " + parts + ")");
+  desk.run("LoadStandardPart (choose \"firma/kit\") :pospkt (0 0 0) ok");
+  const std::string before = desk.model();
+
+  const std::string taken_back =
+      "LoadStandardPart (choose \"firma/kit\") cancel "
+      "LoadStandardPart (choose \"firma/kit\") :pospkt (1 2 3) :neu :on (choose \"firma/pin\") " +
+      pick({"h1.top"}) + "cancel " + load_pin + pick({"h2.top"}) + "DefaultsStandardPart cancel";
+  // The first round also makes the handles of paths in the model that stay, and the second
+  // starts with them.
+  desk.run(taken_back + " " + taken_back);
+  const Holdings after_two = desk.host().model.holdings();
+  for (int count = 0; count < 10; ++count) desk.run(taken_back);
+  EXPECT_EQ(desk.host().model.holdings(), after_two);
+  EXPECT_EQ(desk.model(), before);
+}
+
 TEST(Load, ALoadThatBringsNothingTouchesNoEarlierPart) {
   Desk desk;
   EXPECT_THAT(desk.type("LoadLastStandardPart"), HasSubstr("no last part"));

@@ -175,5 +175,67 @@ TEST(Model, GrowsNoDeeperThanItCanBeReadThroughSharedContents) {
   EXPECT_THAT(desk.paths("firma/bolt"), ElementsAre("/bolt"));
 }
 
+TEST(Model, FreesWhatNoCheckpointCanBringBackAndKeepsItsHandlesGone) {
+  Model model;
+  read(model, R"((model (assembly "a" :contents "A" (part "p" :contents "P" (hole "h" :diameter 6
+                                                                            :depth 5))
+                                          (part "q" :contents "P"))
+                        (assembly "b" :contents "A")))");
+  const std::string before = print_model(model);
+  const Object kept = model.find("/b/p:h.top").value();
+  const auto at = [&](const char* path) { return model.find(path).value(); };
+
+  // Each round does what a cancelled load does, and what one that is placed and removed again
+  // does, through shared contents and paths that lead into them.
+  std::vector<Object> made;
+  const auto round = [&] {
+    const Checkpoint checkpoint = model.checkpoint();
+    const Object third = model.create(
+        Model::root(),
+        {.kind = NodeKind::assembly, .name = "c", .contents = *model.find_contents("A")});
+    made.insert(made.end(), {third, at("/c/p:h.top"), at("/c/q")});
+    EXPECT_FALSE(model.is_marked_modified(third, Aspect::contents));
+    model.mark_modified(third, Aspect::contents);
+    const ContentsId fresh = model.add_contents(NodeKind::part);
+    model.label_contents(fresh);
+    const Object part =
+        model.create(Model::root(), {.kind = NodeKind::part, .name = "n", .contents = fresh});
+    made.push_back(model.create(part, {.kind = NodeKind::face, .name = "f"}));
+    model.move(at("/c/q"), Model::root(), "q");
+    model.remove(at("/a/p"));
+    model.return_to(checkpoint);
+
+    static_cast<void>(model.checkpoint());
+    made.push_back(model.create(Model::root(), {.kind = NodeKind::workplane, .name = "w"}));
+    model.add_contents(NodeKind::part);
+    model.forget_checkpoints();
+    static_cast<void>(model.checkpoint());
+    model.remove(made.back());
+    model.forget_checkpoints();
+  };
+
+  round();
+  const Holdings after_one = model.holdings();
+  for (int count = 0; count < 10; ++count) round();
+  EXPECT_EQ(model.holdings(), after_one);
+  EXPECT_EQ(print_model(model), before);
+  EXPECT_EQ(at("/b/p:h.top"), kept);
+  EXPECT_EQ(std::set<Object>(made.begin(), made.end()).size(), made.size());
+  EXPECT_TRUE(std::ranges::none_of(made, [&](Object object) { return model.exists(object); }));
+
+  // Freed places are used again, and still the children keep the order of their creation.
+  const auto add = [&](const char* name) {
+    return model.create(Model::root(), {.kind = NodeKind::workplane, .name = name});
+  };
+  const Object x = add("x");
+  add("y");
+  model.remove(x);
+  model.forget_checkpoints();
+  add("z");
+  Texts paths;
+  for (const Object child : model.children(Model::root())) paths.push_back(model.path(child));
+  EXPECT_THAT(paths, ElementsAre("/a", "/b", "/y", "/z"));
+}
+
 }  // namespace
 }  // namespace standin

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 
 #include "desk.h"
@@ -17,18 +18,53 @@ namespace {
 const std::string example_model = read_file(EXAMPLES_DIR "/rig.lisp");
 const std::string example_settings = read_file(EXAMPLES_DIR "/settings.lisp");
 
-// Every node that can be reached from the root.
-std::set<NodeId> nodes_of(const Model& model) {
-  std::set<NodeId> nodes;
+// Every node that can be reached from the root, by serial, since the id of a freed node is used
+// again.
+std::set<std::uint64_t> nodes_of(const Model& model) {
+  std::set<std::uint64_t> nodes;
   for (std::vector<ContentsId> open{model.node(Model::root()).contents}; !open.empty();) {
     const Contents& contents = model.contents(open.back());
     open.pop_back();
     for (const NodeId id : contents.children) {
-      if (nodes.insert(id).second && model.node(id).contents != no_contents)
+      if (nodes.insert(model.serial(id)).second && model.node(id).contents != no_contents)
         open.push_back(model.node(id).contents);
     }
   }
   return nodes;
+}
+
+// Once no checkpoint can bring anything back, the model holds only what its tree reaches.
+void expect_holds_only_its_tree(const Model& model) {
+  if (model.has_checkpoint()) return;
+  std::set<ContentsId> contents{model.node(Model::root()).contents};
+  std::size_t nodes = 1;
+  for (std::vector<ContentsId> open(contents.begin(), contents.end()); !open.empty();) {
+    const Contents& own = model.contents(open.back());
+    open.pop_back();
+    nodes += own.children.size();
+    for (const NodeId id : own.children) {
+      const ContentsId inner = model.node(id).contents;
+      if (inner != no_contents && contents.insert(inner).second) open.push_back(inner);
+    }
+  }
+  EXPECT_EQ(model.holdings().nodes, nodes);
+  EXPECT_EQ(model.holdings().contents, contents.size());
+
+  // The links that the depth check walks agree with the tree, so no freed contents linger there.
+  std::map<ContentsId, std::map<ContentsId, std::uint32_t>> components;
+  std::map<ContentsId, std::map<ContentsId, std::uint32_t>> holders;
+  for (const ContentsId id : contents) {
+    for (const NodeId child : model.contents(id).children) {
+      if (const ContentsId inner = model.node(child).contents; inner != no_contents) {
+        ++components[id][inner];
+        ++holders[inner][id];
+      }
+    }
+  }
+  for (const ContentsId id : contents) {
+    EXPECT_EQ(model.contents(id).components, components[id]) << "components of " << id;
+    EXPECT_EQ(model.contents(id).holders, holders[id]) << "holders of " << id;
+  }
 }
 
 void expect_reads_back(const std::string& saved) {
@@ -40,7 +76,7 @@ void expect_reads_back(const std::string& saved) {
 // Gives the name of the call that failed; empty when the script has fewer than that.
 std::string play_with_failure(const Path& script, int failing_call) {
   Desk desk(example_model, example_settings);
-  const std::set<NodeId> own = nodes_of(desk.host().model);
+  const std::set<std::uint64_t> own = nodes_of(desk.host().model);
   std::string failed;
   desk.host().faults.hook = [&](std::string_view operation) {
     if (--failing_call == 0) throw Error(failed = operation);
@@ -58,6 +94,7 @@ std::string play_with_failure(const Path& script, int failing_call) {
   EXPECT_EQ(errors.empty(), failed.empty()) << errors;
   EXPECT_THAT(errors, Not(HasSubstr("no longer exists")));
   EXPECT_TRUE(std::ranges::includes(nodes_of(desk.host().model), own));
+  expect_holds_only_its_tree(desk.host().model);
   expect_reads_back(desk.model());
 
   desk.host().faults.hook = nullptr;
@@ -105,7 +142,7 @@ class Monkey {
 
  private:
   void check_and_begin() {
-    const std::set<NodeId> nodes = nodes_of(desk_.host().model);
+    const std::set<std::uint64_t> nodes = nodes_of(desk_.host().model);
     const std::string model = desk_.model();
     if (!may_delete_) {
       EXPECT_TRUE(std::ranges::includes(nodes, nodes_)) << run_;
@@ -114,6 +151,7 @@ class Monkey {
       EXPECT_EQ(model, model_) << run_;
     }
     EXPECT_TRUE(desk_.host().screen.is_at_rest() && desk_.addon().windows.is_at_rest()) << run_;
+    expect_holds_only_its_tree(desk_.host().model);
     nodes_ = nodes;
     model_ = model;
     may_change_ = may_delete_ = false;
@@ -233,7 +271,7 @@ class Monkey {
   int inputs_;
   std::string run_;
   std::string model_;
-  std::set<NodeId> nodes_;
+  std::set<std::uint64_t> nodes_;
   bool may_change_ = false;
   bool may_delete_ = false;
 };

@@ -11,16 +11,20 @@
 namespace standin {
 namespace {
 
-// A handle is the number of its occurrence, counted from 1, with the element in the lowest bits.
+// A handle is the place of its occurrence, counted from 1, in the upper half; below it the
+// generation of the place's occupant and, in the lowest bits, the element.
 constexpr unsigned element_bits = 3;
+constexpr unsigned place_shift = 32;
 constexpr std::uint64_t element_mask = (1U << element_bits) - 1;
+// A place whose generation has run out is not used again.
+constexpr std::uint32_t last_generation = (std::uint32_t{1} << (place_shift - element_bits)) - 1;
 constexpr std::array<std::string_view, 5> element_names{"", "top", "bottom", "wall", "cone"};
 
-Object handle_of(std::uint32_t occurrence) {
-  return {(std::uint64_t{occurrence} + 1) << element_bits};
-}
 std::uint32_t occurrence_of(Object object) {
-  return static_cast<std::uint32_t>((object.id >> element_bits) - 1);
+  return static_cast<std::uint32_t>((object.id >> place_shift) - 1);
+}
+std::uint32_t generation_of(Object object) {
+  return static_cast<std::uint32_t>(object.id >> element_bits) & last_generation;
 }
 std::uint64_t key_of(std::uint32_t parent, NodeId node) {
   return std::uint64_t{parent} << 32U | node;
@@ -34,12 +38,19 @@ bool is_feature(const Node& node) {
 Model::Model() {
   nodes_.push_back(
       {.kind = NodeKind::assembly, .name = "/", .contents = add_contents(NodeKind::assembly)});
+  node_states_.push_back({.first_occurrence = 0});
+  contents_.front().instances = 1;
   occurrences_.emplace_back();
+}
+
+Object Model::handle_of(std::uint32_t occurrence) const {
+  return {(std::uint64_t{occurrence} + 1) << place_shift |
+          std::uint64_t{occurrences_[occurrence].generation} << element_bits};
 }
 
 // Inquiry
 
-Object Model::root() { return handle_of(0); }
+Object Model::root() { return {std::uint64_t{1} << place_shift}; }
 
 Element Model::element(Object object) { return static_cast<Element>(object.id & element_mask); }
 
@@ -47,9 +58,11 @@ Object Model::with_element(Object hole, Element element) {
   return {(hole.id & ~element_mask) | static_cast<std::uint64_t>(element)};
 }
 
+// The parents of a living occurrence live, since an occurrence is freed with its children.
 bool Model::exists(Object object) const {
   std::uint32_t at = occurrence_of(object);
-  if (at >= occurrences_.size()) return false;
+  if (at >= occurrences_.size() || occurrences_[at].generation != generation_of(object))
+    return false;
   for (; at != 0; at = occurrences_[at].parent) {
     const Occurrence& step = occurrences_[at];
     if (step.superseded ||
@@ -120,10 +133,40 @@ std::optional<Object> Model::living(std::optional<Object> object) const {
 
 Object Model::child(Object owner, NodeId id) {
   const std::uint32_t parent = occurrence_of(owner);
-  const auto [entry, added] =
-      handles_.try_emplace(key_of(parent, id), static_cast<std::uint32_t>(occurrences_.size()));
-  if (added) occurrences_.push_back({parent, id});
+  const auto [entry, added] = handles_.try_emplace(key_of(parent, id), none);
+  if (added) entry->second = add_occurrence(parent, id);
   return handle_of(entry->second);
+}
+
+std::uint32_t Model::add_occurrence(std::uint32_t parent, NodeId node) {
+  std::uint32_t at = 0;
+  if (free_occurrences_.empty()) {
+    at = static_cast<std::uint32_t>(occurrences_.size());
+    occurrences_.emplace_back();
+  } else {
+    at = free_occurrences_.back();
+    free_occurrences_.pop_back();
+  }
+  occurrences_[at] = {.parent = parent, .node = node, .generation = occurrences_[at].generation};
+  link(occurrences_[parent].first_child, at, &Occurrence::in_parent);
+  link(node_states_[node].first_occurrence, at, &Occurrence::of_node);
+  return at;
+}
+
+void Model::link(std::uint32_t& head, std::uint32_t at, Chain chain) {
+  occurrences_[at].*chain = {.previous = none, .next = head};
+  if (head != none) (occurrences_[head].*chain).previous = at;
+  head = at;
+}
+
+void Model::unlink(std::uint32_t& head, std::uint32_t at, Chain chain) {
+  const Links links = occurrences_[at].*chain;
+  if (links.previous == none) {
+    head = links.next;
+  } else {
+    (occurrences_[links.previous].*chain).next = links.next;
+  }
+  if (links.next != none) (occurrences_[links.next].*chain).previous = links.previous;
 }
 
 std::optional<Object> Model::find_child(Object owner, const std::string& name) {
@@ -263,7 +306,7 @@ int Model::levels_above(ContentsId id, Levels& levels) const {
 void Model::attach(NodeId id, ContentsId owner) {
   nodes_[id].owner = owner;
   if (owner == no_contents) return;
-  contents_[owner].children.insert(contents_[owner].children.end(), id);
+  contents_[owner].children.insert(node_states_[id].serial, id);
   contents_[owner].names.emplace(nodes_[id].name, id);
   if (const ContentsId inner = nodes_[id].contents; inner != no_contents) {
     ++contents_[owner].components[inner];
@@ -274,7 +317,7 @@ void Model::attach(NodeId id, ContentsId owner) {
 void Model::detach(NodeId id) {
   const ContentsId owner = std::exchange(nodes_[id].owner, no_contents);
   if (owner == no_contents) return;
-  contents_[owner].children.erase(id);
+  contents_[owner].children.erase(node_states_[id].serial);
   contents_[owner].names.erase(nodes_[id].name);
   if (const ContentsId inner = nodes_[id].contents; inner != no_contents) {
     const auto forget = [](std::map<ContentsId, std::uint32_t>& links, ContentsId other) {
@@ -296,10 +339,23 @@ void Model::relink(NodeId id, ContentsId owner, std::string name) {
 }
 
 NodeId Model::add_node(ContentsId owner, Node node) {
-  const auto id = static_cast<NodeId>(nodes_.size());
-  nodes_.push_back(std::move(node));
+  NodeId id = 0;
+  if (free_nodes_.empty()) {
+    id = static_cast<NodeId>(nodes_.size());
+    nodes_.push_back(std::move(node));
+    node_states_.push_back({.serial = ++last_serial_});
+  } else {
+    id = free_nodes_.back();
+    free_nodes_.pop_back();
+    nodes_[id] = std::move(node);
+    node_states_[id] = {.serial = ++last_serial_};
+  }
+  if (nodes_[id].contents != no_contents) ++contents_[nodes_[id].contents].instances;
   attach(id, owner);
-  record([this, id] { detach(id); });
+  record([this, id] {
+    detach(id);
+    doomed_nodes_.push_back(id);
+  });
   return id;
 }
 
@@ -311,7 +367,10 @@ Object Model::create(Object owner, Node node) {
 
 void Model::remove(Object object) { remove_node(writable_node(object)); }
 
-void Model::remove_node(NodeId id) { relink(id, no_contents, nodes_[id].name); }
+void Model::remove_node(NodeId id) {
+  relink(id, no_contents, nodes_[id].name);
+  removed_.push_back(id);
+}
 
 void Model::rename(Object object, const std::string& name) {
   const NodeId id = writable_node(object);
@@ -329,7 +388,9 @@ void Model::vacate(Object owner, const std::string& name) {
 std::optional<std::uint32_t> Model::bind(std::uint32_t handle, std::uint32_t parent) {
   Occurrence& own = occurrences_[handle];
   handles_.erase(key_of(own.parent, own.node));
+  unlink(occurrences_[own.parent].first_child, handle, &Occurrence::in_parent);
   own.parent = parent;
+  link(occurrences_[parent].first_child, handle, &Occurrence::in_parent);
   const auto [entry, added] = handles_.try_emplace(key_of(parent, own.node), handle);
   if (added) return std::nullopt;
   occurrences_[entry->second].superseded = true;
@@ -400,8 +461,20 @@ void Model::set_current_workplane(Object workplane) {
 // Contents
 
 ContentsId Model::add_contents(NodeKind kind) {
-  contents_.push_back({.kind = kind});
-  return static_cast<ContentsId>(contents_.size() - 1);
+  ContentsId id = 0;
+  if (free_contents_.empty()) {
+    id = static_cast<ContentsId>(contents_.size());
+    contents_.push_back({.kind = kind, .serial = ++last_serial_});
+  } else {
+    id = free_contents_.back();
+    free_contents_.pop_back();
+    contents_[id] = {.kind = kind, .serial = ++last_serial_};
+  }
+  // Contents that are made outside every checkpoint, as a model is read, are given their nodes
+  // at once, and need no look when the checkpoints are forgotten.
+  if (recording_) unclaimed_.push_back(id);
+  record([this, id] { doomed_contents_.push_back(id); });
+  return id;
 }
 
 void Model::label_contents(ContentsId id, std::string label) {
@@ -423,13 +496,98 @@ Checkpoint Model::checkpoint() {
   return {journal_.size()};
 }
 
+// What was made after the checkpoint is out of the tree now, and nothing left in the journal
+// refers to it, since it was all recorded later.
 void Model::return_to(Checkpoint checkpoint) {
   for (; journal_.size() > checkpoint.id; journal_.pop_back()) journal_.back()();
+  for (const NodeId id : std::exchange(doomed_nodes_, {})) free_node(id);
+  for (const ContentsId id : std::exchange(doomed_contents_, {})) {
+    if (contents_[id].in_use && contents_[id].instances == 0) free_contents(id);
+  }
 }
 
 void Model::forget_checkpoints() {
-  journal_.clear();
+  journal_ = {};
   recording_ = false;
+  collect();
+}
+
+void Model::collect() {
+  for (const NodeId id : std::exchange(removed_, {})) {
+    if (node_states_[id].in_use && nodes_[id].owner == no_contents) free_node(id);
+  }
+  for (const ContentsId id : std::exchange(unclaimed_, {})) {
+    if (contents_[id].in_use && contents_[id].instances == 0) free_contents(id);
+  }
+}
+
+// Freeing
+
+// With its children, whose paths lead through it.
+void Model::free_occurrence(std::uint32_t at) {
+  while (occurrences_[at].first_child != none) free_occurrence(occurrences_[at].first_child);
+  Occurrence& own = occurrences_[at];
+  unlink(occurrences_[own.parent].first_child, at, &Occurrence::in_parent);
+  unlink(node_states_[own.node].first_occurrence, at, &Occurrence::of_node);
+  if (const auto entry = handles_.find(key_of(own.parent, own.node));
+      entry != handles_.end() && entry->second == at)
+    handles_.erase(entry);
+  own = {.generation = own.generation + 1};
+  if (own.generation <= last_generation) free_occurrences_.push_back(at);
+}
+
+// For a node that is out of the tree for good, or whose owner goes.
+void Model::free_node(NodeId id) {
+  NodeState& state = node_states_[id];
+  if (!state.in_use) return;
+  while (state.first_occurrence != none) free_occurrence(state.first_occurrence);
+  state.in_use = false;
+  const ContentsId inner = nodes_[id].contents;
+  nodes_[id] = {};
+  free_nodes_.push_back(id);
+  if (inner != no_contents && --contents_[inner].instances == 0) free_contents(inner);
+}
+
+void Model::free_contents(ContentsId id) {
+  if (!contents_[id].in_use) return;
+  if (const auto label = labels_.find(contents_[id].label);
+      label != labels_.end() && label->second == id)
+    labels_.erase(label);
+  const Children children = std::move(contents_[id].children);
+  // The children are not detached one by one, so their contents forget this holder here: its
+  // place is used again, and a stale link would lend them the depth of whatever takes it.
+  for (const NodeId child : children) {
+    if (const ContentsId inner = nodes_[child].contents; inner != no_contents)
+      contents_[inner].holders.erase(id);
+  }
+  contents_[id] = {.in_use = false};
+  free_contents_.push_back(id);
+  for (const NodeId child : children) free_node(child);
+}
+
+// Marks
+
+namespace {
+std::uint8_t bit_of(Aspect aspect) {
+  return static_cast<std::uint8_t>(1U << static_cast<unsigned>(aspect));
+}
+}  // namespace
+
+void Model::mark_modified(Object object, Aspect aspect) {
+  if (!exists(object)) throw Error("the object no longer exists");
+  occurrences_[occurrence_of(object)].modified |= bit_of(aspect);
+}
+
+bool Model::is_marked_modified(Object object, Aspect aspect) const {
+  return exists(object) && (occurrences_[occurrence_of(object)].modified & bit_of(aspect)) != 0;
+}
+
+Holdings Model::holdings() const {
+  return {.nodes = nodes_.size() - free_nodes_.size(),
+          .contents = contents_.size() - free_contents_.size(),
+          .handles = occurrences_.size() - free_occurrences_.size(),
+          .changes = journal_.size(),
+          .places = nodes_.size() + contents_.size() + occurrences_.size()};
 }
 
 }  // namespace standin

@@ -49,6 +49,42 @@ struct Node {
   bool is_instance() const { return kind == NodeKind::part || kind == NodeKind::assembly; }
 };
 
+// The children of some contents in the order of their creation, which their serials keep, since
+// the id of a freed node is used again.
+class Children {
+ public:
+  using BySerial = std::map<std::uint64_t, NodeId>;
+  class Iterator {
+   public:
+    using value_type = NodeId;
+    using difference_type = std::ptrdiff_t;
+    Iterator() = default;
+    explicit Iterator(BySerial::const_iterator at) : at_(at) {}
+    NodeId operator*() const { return at_->second; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    Iterator operator++(int) { return Iterator(at_++); }
+    bool operator==(const Iterator&) const = default;
+
+   private:
+    BySerial::const_iterator at_;
+  };
+
+  Iterator begin() const { return Iterator(by_serial_.begin()); }
+  Iterator end() const { return Iterator(by_serial_.end()); }
+  std::size_t size() const { return by_serial_.size(); }
+  bool empty() const { return by_serial_.empty(); }
+  void insert(std::uint64_t serial, NodeId id) {
+    by_serial_.emplace_hint(by_serial_.end(), serial, id);
+  }
+  void erase(std::uint64_t serial) { by_serial_.erase(serial); }
+
+ private:
+  BySerial by_serial_;
+};
+
 // What all instances of a part or assembly share.
 struct Contents {
   std::string label;  // its name in the model file
@@ -58,7 +94,7 @@ struct Contents {
   std::vector<Frame> situations;
   Value relations;
 
-  std::set<NodeId> children;  // ids rise, so this is the order of creation
+  Children children;
   std::unordered_map<std::string, NodeId> names;
   // The contents of the instances among its children, and the contents that hold its instances,
   // each with the number of such instances. The depth check walks these, which are few even where
@@ -66,10 +102,29 @@ struct Contents {
   std::map<ContentsId, std::uint32_t> components;
   std::map<ContentsId, std::uint32_t> holders;
   std::uint64_t last_number = 0;  // of a generated name: the next is usually one more
+
+  std::uint32_t instances = 0;  // nodes of these contents that are in the tree or can come back
+  bool in_use = true;           // false once the model has freed them
+  std::uint64_t serial = 0;     // never the same twice, unlike the id, whose place is used again
+};
+
+// What the model holds: a long session must not make it grow beyond what its tree needs.
+struct Holdings {
+  std::size_t nodes = 0;  // in use, the root's included
+  std::size_t contents = 0;
+  std::size_t handles = 0;
+  std::size_t changes = 0;  // that a checkpoint can take back
+  std::size_t places = 0;   // for nodes, contents and handles, the freed ones included
+  auto operator<=>(const Holdings&) const = default;
 };
 
 // The model tree. Contents are shared, so a node can be reached along several paths; a handle
 // stands for one of them. Every change is checked first and can be undone.
+//
+// What no checkpoint can bring back any more is freed, and its place is used again: a node whose
+// creation was taken back, at once; a removed one when the checkpoints are forgotten; contents
+// with their last node. A handle names a place and the generation of its occupant, so a handle to
+// a freed object stays gone for good and costs nothing.
 class Model {
  public:
   Model();
@@ -135,19 +190,47 @@ class Model {
   Contents& contents(ContentsId id) { return contents_[id]; }
   const Contents& contents(ContentsId id) const { return contents_[id]; }
   const Node& node(NodeId id) const { return nodes_[id]; }
+  // Never the same for two nodes, unlike the id, whose place is used again once it is freed.
+  std::uint64_t serial(NodeId id) const { return node_states_[id].serial; }
   NodeId add_node(ContentsId owner, Node node);
 
   Checkpoint checkpoint();
   void return_to(Checkpoint checkpoint);
+  // Frees what is gone for good.
   void forget_checkpoints();
+  bool has_checkpoint() const { return recording_; }
+
+  // What the host marks as changed for the next update; a mark goes with its handle.
+  void mark_modified(Object object, Aspect aspect);
+  bool is_marked_modified(Object object, Aspect aspect) const;
+
+  Holdings holdings() const;
 
  private:
+  static constexpr std::uint32_t none = ~std::uint32_t{0};
+  // A place in one of the lists of occurrences.
+  struct Links {
+    std::uint32_t previous = none;
+    std::uint32_t next = none;
+  };
   struct Occurrence {
     std::uint32_t parent = 0;
     NodeId node = 0;
-    bool superseded = false;  // another handle has moved into its place
+    std::uint32_t generation = 0;  // handles of an earlier one in this place are gone
+    Links of_node;                 // among the occurrences of the node
+    Links in_parent;               // among the children of the parent
+    std::uint32_t first_child = none;
+    std::uint8_t modified = 0;  // a bit for each aspect
+    bool superseded = false;    // another handle has moved into its place
   };
+  struct NodeState {
+    std::uint32_t first_occurrence = none;
+    bool in_use = true;
+    std::uint64_t serial = 0;
+  };
+  using Chain = Links Occurrence::*;
 
+  Object handle_of(std::uint32_t occurrence) const;
   const Occurrence& occurrence(Object object) const;
   Object child(Object owner, NodeId id);
   std::optional<std::uint32_t> bind(std::uint32_t handle, std::uint32_t parent);
@@ -167,6 +250,15 @@ class Model {
   void detach(NodeId id);
   void relink(NodeId id, ContentsId owner, std::string name);
 
+  std::uint32_t add_occurrence(std::uint32_t parent, NodeId node);
+  void link(std::uint32_t& head, std::uint32_t at, Chain chain);
+  void unlink(std::uint32_t& head, std::uint32_t at, Chain chain);
+  void free_occurrence(std::uint32_t at);
+  void free_node(NodeId id);
+  void free_contents(ContentsId id);
+  // Frees the removed nodes and the contents that no node took. Only with an empty journal.
+  void collect();
+
   template <class Undo>
   void record(Undo undo) {
     if (recording_) journal_.emplace_back(std::move(undo));
@@ -180,31 +272,46 @@ class Model {
   }
 
   std::deque<Node> nodes_;
+  std::vector<NodeState> node_states_;
+  std::vector<NodeId> free_nodes_;
   std::deque<Contents> contents_;
+  std::vector<ContentsId> free_contents_;
   std::unordered_map<std::string, ContentsId> labels_;
   std::uint64_t last_label_ = 0;
+  std::uint64_t last_serial_ = 0;
 
   std::vector<Occurrence> occurrences_;
+  std::vector<std::uint32_t> free_occurrences_;
   std::unordered_map<std::uint64_t, std::uint32_t> handles_;  // by parent and node
   std::optional<Object> current_part_;
   std::optional<Object> current_workplane_;
 
   std::deque<std::function<void()>> journal_;
   bool recording_ = false;
+  // Made after the checkpoint that the model is returning to: nothing can bring them back.
+  std::vector<NodeId> doomed_nodes_;
+  std::vector<ContentsId> doomed_contents_;
+  // To be freed when the checkpoints are forgotten, if they are still out of the tree.
+  std::vector<NodeId> removed_;
+  std::vector<ContentsId> unclaimed_;
 };
 
-// Makes several changes one: an exception takes them all back.
+// Makes several changes one: an exception takes them all back. Outside every checkpoint nothing
+// can take them back afterwards, so the journal goes with it.
 class Transaction {
  public:
-  explicit Transaction(Model& model) : model_(model), start_(model.checkpoint()) {}
+  explicit Transaction(Model& model)
+      : model_(model), outermost_(!model.has_checkpoint()), start_(model.checkpoint()) {}
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
   ~Transaction() {
     if (std::uncaught_exceptions() > exceptions_) model_.return_to(start_);
+    if (outermost_) model_.forget_checkpoints();
   }
 
  private:
   Model& model_;
+  bool outermost_;
   Checkpoint start_;
   int exceptions_ = std::uncaught_exceptions();
 };

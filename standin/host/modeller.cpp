@@ -21,13 +21,13 @@ std::string Modeller::vn_gen_obj_basename(Focus type, Object parent, const std::
 }
 
 std::string Modeller::vn_inq_obj_sysid(Object object) {
-  return std::to_string(model_.node_id(object)) + "." +
+  return std::to_string(model_.serial(model_.node_id(object))) + "." +
          std::to_string(static_cast<int>(Model::element(object)));
 }
 
 std::string Modeller::vn_inq_obj_contents_sysid(Object object) {
   const Node& node = model_.node(object);
-  return node.is_instance() ? std::to_string(node.contents) : std::string();
+  return node.is_instance() ? std::to_string(model_.contents(node.contents).serial) : std::string();
 }
 
 Refusal Modeller::check_modifiable(Object object, Aspect aspect) {
@@ -59,7 +59,7 @@ std::vector<Object> Modeller::vn_inq_feature_components(Object feature) {
 void Modeller::set_path_modified(Aspect aspect, const std::vector<Object>& objects) {
   for (const Object object : objects) {
     if (const Refusal refusal = check_modifiable(object, aspect)) throw Error(*refusal);
-    modified_.emplace(object, aspect);
+    model_.mark_modified(object, aspect);
   }
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <set>
-
 #include "standin/host/model.h"
 
 namespace standin {
@@ -48,7 +46,7 @@ class Modeller : public Inquiries, public Modelling {
                                  double angle_increment) override;
 
   bool is_marked_modified(Object object, Aspect aspect) const {
-    return modified_.contains({object, aspect});
+    return model_.is_marked_modified(object, aspect);
   }
 
  private:
@@ -59,7 +57,6 @@ class Modeller : public Inquiries, public Modelling {
 
   Model& model_;
   const Faults& faults_;
-  std::set<std::pair<Object, Aspect>> modified_;
 };
 
 }  // namespace standin
