@@ -130,6 +130,24 @@ TEST(Load, WhatAnAbortLeftStaysAndIsNeverAdopted) {
                                             "/pin", "/rig/pin.1"));
 }
 
+// Other modules call the load procedures by name; so may a user at the console.
+TEST(Load, AProcedureCalledOnItsOwnLeavesASoundModel) {
+  Desk desk;
+  desk.run(load_pin + pick({"h1.top"}) + "ok");
+  const std::string aborted = "kx-catalog-modul::kx-catalog-laden-nach-neu 1 abort ";
+  desk.run(aborted + "WpFromRefsystStandardPart " + aborted + "cancel");
+  EXPECT_THAT(desk.paths(), ElementsAre("/pin"));
+  desk.expect_at_rest();
+
+  desk.run(load_pin + "abort kx-catalog-modul::kx-catalog-laden-nach-auswahl");
+  desk.run("kx-catalog-modul::kx-catalog-laden-nach-neu 1 (choose \"firma/pin\") " + load_pin +
+           pick({"h2.top"}) + "ok");
+  EXPECT_THAT(desk.paths(),
+              testing::UnorderedElementsAre("/pin", "/pin.1", "/KX-CATPOS-BGR.1/pin.1",
+                                            "/rig/sub/KX-CATPOS-BGR/pin.1"));
+  EXPECT_THAT(desk.seats(), testing::Contains("80 20 10 up"));
+}
+
 TEST(Load, ProposesTheOwnerThatTheSwitchesAskFor) {
   const std::pair<const char*, Texts> cases[] = {
       {"", {"/rig/pin", "/pin"}},

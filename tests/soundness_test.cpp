@@ -104,7 +104,10 @@ class Monkey {
     if (!may_change_ && !model_.empty()) {
       EXPECT_EQ(model, model_) << run_;
     }
-    EXPECT_TRUE(desk_.host().screen.is_at_rest() && desk_.addon().windows.is_at_rest()) << run_;
+    // A load procedure called on its own shows its part until someone else closes the viewport.
+    if (!shown_aside_) {
+      EXPECT_TRUE(desk_.host().screen.is_at_rest() && desk_.addon().windows.is_at_rest()) << run_;
+    }
     nodes_ = nodes;
     model_ = model;
     may_change_ = may_delete_ = false;
@@ -120,6 +123,10 @@ class Monkey {
                    input.find("1e308") != std::string::npos ||
                    model_.find("e+30") != std::string::npos ||
                    (replacing && model_.find("KX-") != std::string::npos);
+    // The module's own procedures, typed by name, may do anything that a dialog does.
+    const bool procedure = input.starts_with("kx-catalog-modul::") || input.starts_with("pers::");
+    may_change_ |= procedure;
+    shown_aside_ |= procedure && input.find("-laden-nach-") != std::string::npos;
     may_delete_ |= replacing && input == "ok";
     run_ += input + "\n";
     return input;
@@ -170,6 +177,15 @@ class Monkey {
     return any_keyword();
   }
 
+  std::string any_procedure() {
+    const Environment& lisp = desk_.host().environment;
+    Texts names = lisp.procedures("kx-catalog-modul");
+    const Texts framework = lisp.procedures("pers");
+    names.insert(names.end(), framework.begin(), framework.end());
+    return any(names) + any({"", "", " 1", " t", " nil", " 1 2 3", " \"firma/bolt\"", " :on",
+                             " 1 1 1 1 1 1 1 1"});
+  }
+
   std::string next_input() {
     static const Texts commands{"LoadStandardPart",
                                 "LoadStandardPart",
@@ -197,11 +213,12 @@ class Monkey {
                                 "kx-catalog-verwaltung-dialog"};
     const Action& action = desk_.host().loop.current();
     const std::size_t dice = below(100);
-    if (!desk_.dialog_is_open() || dice < 1) return any(commands);
+    if (!desk_.dialog_is_open() || dice < 1) return below(8) == 0 ? any_procedure() : any(commands);
     if (dice < 7) return any({"ok", "ok", "ok", "ok", "cancel", "cancel", "abort"});
     if (dice < 10)
       return any(
           {"yes", "(pick)", "(panel)", "help", "(choose)", "7", ":translate", "(1 2 3)", "nil"});
+    if (dice < 11) return any_procedure();
     if (action.waiting == Action::Waiting::no) {
       if (action.dialog.ends_with("favorite")) return "yes";
       return "(choose " +
@@ -227,6 +244,7 @@ class Monkey {
   std::set<NodeId> nodes_;
   bool may_change_ = false;
   bool may_delete_ = false;
+  bool shown_aside_ = false;
 };
 
 // CATALOG_RANDOM_SEEDS=2000 makes it a million inputs.
