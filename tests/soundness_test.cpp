@@ -169,11 +169,13 @@ class Monkey {
     if (wants("(direction")) return "(direction (1 2 0))";
     if (wants("(axis")) return any({"(axis (0 0 0) (1 0 1))", "(axis)"});
     if (wants(":on")) return any({":on", ":on", ":off"});
-    if (wants("(x y z)")) return any({"(1 2 3)", "(40 0 -7)"});
+    if (wants("(x y z)"))
+      return any({"(1 2 3)", "(40 0 -7)", "(1 2 3)", "(40 0 -7)", "(1e16 0 0)", "(1e300 1e300 0)"});
     if (wants("string"))
       return any({"\"firma\"", "(choose \"firma\")", "\"w1\"", "\"firma/sketch\"", "\"../x\"",
                   "(choose)"});
-    if (wants("number") || wants("length")) return any({"1", "3", "0", "-2.5", ":on", ":off"});
+    if (wants("number") || wants("length"))
+      return any({"1", "3", "0", "-2.5", ":on", ":off", "1", "3", "1e300"});
     return any_keyword();
   }
 

@@ -1,6 +1,8 @@
 #include "placement/placement.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <map>
 
 #include "dialog/action_call.h"
@@ -22,7 +24,22 @@ std::optional<std::int64_t> parse_index(const Value& stored) {
 
 Frame orientation_of(const Frame& frame) { return {{}, frame.u, frame.v}; }
 
+// Far out a step of 1 mm would vanish in the rounding of the origin, and the points would
+// coincide. A step of a millionth of the distance keeps the directions to about 1e-10.
+double step_from(Vec3 origin) {
+  const double far = std::max({std::abs(origin.x), std::abs(origin.y), std::abs(origin.z)});
+  constexpr int precision = 20;
+  if (!std::isfinite(far) || far < std::ldexp(1.0, precision)) return 1;
+  return std::ldexp(1.0, std::ilogb(far) - precision);
+}
+
 }  // namespace
+
+void place_by_points(Module& module, Object object, const Frame& seat, const Situation& situation) {
+  const double step = step_from(seat.origin);
+  module.seating.kx_pnull_part_pos_points(object, seat.origin, seat.origin + step * seat.u,
+                                          seat.origin + step * seat.v, situation);
+}
 
 int inq_einbau_aktuell(Module& module, Object instance) {
   const std::int64_t index =
@@ -215,8 +232,7 @@ bool Placement::delete_instance(const Instance& copy) {
 }
 
 void Placement::place(Object object, const Frame& seat, const Situation& situation) {
-  module_.seating.kx_pnull_part_pos_points(object, seat.origin, seat.origin + seat.u,
-                                           seat.origin + seat.v, situation);
+  place_by_points(module_, object, seat, situation);
 }
 
 // Instances that carry the same distance move in one command, and are booked only if it succeeds.

@@ -13,6 +13,10 @@ namespace catalog {
 // The mounting situation recorded on an instance; 1 unless it names one that the part has.
 int inq_einbau_aktuell(Module& module, Object instance);
 
+// Places the object so that its situation, or without one its own frame, lies on the seat, by the
+// seat's origin and a point along each of its first two axes.
+void place_by_points(Module& module, Object object, const Frame& seat, const Situation& situation);
+
 // One part on its way into the model, from the load to the integration: its copies, its distance
 // from the seat, its mounting situation and the plane for points.
 //

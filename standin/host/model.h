@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -131,6 +132,15 @@ class Model {
   const Node& node(NodeId id) const { return nodes_[id]; }
   NodeId add_node(ContentsId owner, Node node);
 
+  // How far from the origin of the contents anything in them, or in the node, may lie: a bound
+  // that holds along every path through shared contents. A position that it leaves finite is.
+  using Reaches = std::unordered_map<ContentsId, double>;
+  double reach(ContentsId id, Reaches& known) const;
+  double reach(const Node& node, Reaches& known) const;
+  static bool is_within_range(double reach);
+  // For a frame of contents that a file gives, which the range check must know of.
+  void note_position(const Frame& local) { largest_ = std::max(largest_, length(local.origin)); }
+
   Checkpoint checkpoint();
   void return_to(Checkpoint checkpoint);
   void forget_checkpoints();
@@ -151,6 +161,8 @@ class Model {
   using Levels = std::unordered_map<ContentsId, int>;
   int count_levels(ContentsId id, Levels& levels) const;
 
+  // After a change that places something, which the caller takes back when this throws.
+  void require_within_range(Object object);
   void require_writable(Object owner) const;
   NodeId writable_node(Object object) const;
   void require_room(Object owner, const std::string& name, ContentsId contents) const;
@@ -182,6 +194,8 @@ class Model {
 
   std::deque<std::function<void()>> journal_;
   bool recording_ = false;
+  // No frame that was ever given lies farther out in its owner; below a limit no path is too far.
+  double largest_ = 0;
 };
 
 // Makes several changes one: an exception takes them all back.
