@@ -146,6 +146,12 @@ TEST(Load, AProcedureCalledOnItsOwnLeavesASoundModel) {
               testing::UnorderedElementsAre("/pin", "/pin.1", "/KX-CATPOS-BGR.1/pin.1",
                                             "/rig/sub/KX-CATPOS-BGR/pin.1"));
   EXPECT_THAT(desk.seats(), testing::Contains("80 20 10 up"));
+
+  // Inside a dialog, the procedure's wrapping renames the dialog's own assembly, which still goes.
+  desk.run(load_pin + pick({"h3.top"}) +
+           "kx-catalog-modul::kx-catalog-laden-nach-neu 1 (choose \"firma/pin\") ok");
+  EXPECT_THAT(desk.seats(), testing::Contains("50 40 10 up"));
+  EXPECT_THAT(desk.paths(), testing::Contains("/pin.2"));
 }
 
 TEST(Load, ProposesTheOwnerThatTheSwitchesAskFor) {

@@ -102,6 +102,14 @@ TEST(Placement, FarOutPointsStillGiveASeat) {
     EXPECT_NEAR(dot(seat.u, seat.v), 0, 1e-9);
   }
   desk.expect_at_rest();
+
+  // A point that the host refuses is shown, and the dialog goes on without it.
+  desk.fail("seat on points", 1, 1);
+  EXPECT_THAT(desk.type(load_pin + on_top + p1 + p2), HasSubstr("seat on points failed"));
+  desk.run(p3 + "ok");
+  EXPECT_THAT(desk.seats(), testing::IsSupersetOf({"1 1 10 up", "3 3 10 up"}));
+  EXPECT_EQ(desk.instances().size(), 5);
+  desk.expect_at_rest();
 }
 
 TEST(Placement, AFailedCopyDropsOnlyItsOwnPlace) {

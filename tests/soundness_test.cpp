@@ -86,7 +86,8 @@ class Monkey {
       return inputs_-- > 0 ? note(next_input()) : desk_.dialog_is_open() ? "cancel" : "";
     });
     const std::string errors = desk_.type(input);
-    for (const char* symptom : {"no longer exists", "has no value", "std::", "no viewport"}) {
+    for (const char* symptom : {"no longer exists", "has no value", "std::", "no viewport",
+                                "not a positioning assembly"}) {
       const std::size_t at = errors.find(symptom);
       EXPECT_EQ(at, std::string::npos)
           << errors.substr(errors.rfind("error:", at), 200) << desk_.output();

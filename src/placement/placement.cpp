@@ -70,8 +70,9 @@ bool Placement::seat_on_cone(Object cone) {
   return seated;
 }
 
-void Placement::seat_on_point(Vec3 point) {
-  place(teil_bgr_, Frame{point, plane_.u, plane_.v} * plane_in_assembly_.inverse(), {});
+bool Placement::seat_on_point(Vec3 point) {
+  return place_on_point(teil_bgr_, Frame{point, plane_.u, plane_.v} * plane_in_assembly_.inverse(),
+                        {});
 }
 
 bool Placement::seat_on_pattern(const HolePattern& target, const HolePattern& own,
@@ -116,11 +117,15 @@ void Placement::add_point(Vec3 point) {
   Instance* placed = &part_;
   if (points_ == 0) {
     loesche_vorige_ex();
-    seat_on_point(point);
+    if (!seat_on_point(point)) return;
   } else {
     placed = create_copy();
     if (!placed) return;
-    place(placed->object, {point, plane_.u, plane_.v}, situation());
+    if (!place_on_point(placed->object, {point, plane_.u, plane_.v}, situation())) {
+      // Unplaced, it would stand where the part does.
+      if (delete_instance(*placed)) exemplare_.pop_back();
+      return;
+    }
   }
   ++points_;
   move_to({placed}, abst_);
@@ -233,6 +238,10 @@ bool Placement::delete_instance(const Instance& copy) {
 
 void Placement::place(Object object, const Frame& seat, const Situation& situation) {
   place_by_points(module_, object, seat, situation);
+}
+
+bool Placement::place_on_point(Object object, const Frame& seat, const Situation& situation) {
+  return call_action(module_, [&] { place(object, seat, situation); }).success;
 }
 
 // Instances that carry the same distance move in one command, and are booked only if it succeeds.
