@@ -167,8 +167,9 @@ class Monkey {
     if (wants("(move"))
       return any(
           {"(move :by (1 2 3) :turn 33 :about (1 1 0))", "(move)", "(move :by (1e308 0 0))"});
-    if (wants("(direction")) return "(direction (1 2 0))";
-    if (wants("(axis")) return any({"(axis (0 0 0) (1 0 1))", "(axis)"});
+    if (wants("(direction")) return any({"(direction (1 2 0))", "(direction (1e300 1e300 0))"});
+    if (wants("(axis"))
+      return any({"(axis (0 0 0) (1 0 1))", "(axis)", "(axis (1e300 0 0) (0 0 1))"});
     if (wants(":on")) return any({":on", ":on", ":off"});
     if (wants("(x y z)"))
       return any({"(1 2 3)", "(40 0 -7)", "(1 2 3)", "(40 0 -7)", "(1e16 0 0)", "(1e300 1e300 0)"});
