@@ -288,9 +288,9 @@ NodeId Model::add_node(ContentsId owner, Node node) {
 Object Model::create(Object owner, Node node) {
   require_room(owner, node.name, node.contents);
   node.frame = tidy(global(owner).inverse() * node.frame);
-  const Transaction transaction(*this);
+  const auto guard = range_guard(node.frame);
   const Object created = child(owner, add_node(this->node(owner).contents, std::move(node)));
-  require_within_range(created);
+  if (guard) require_within_range(created);
   return created;
 }
 
@@ -331,8 +331,9 @@ Object Model::seen_through(Object moved, Object object) {
 void Model::move(Object object, Object new_owner, const std::string& name) {
   const NodeId id = writable_node(object);
   require_room(new_owner, name, nodes_[id].contents);
-  const Transaction transaction(*this);
-  assign(nodes_[id].frame, tidy(global(new_owner).inverse() * global(object)));
+  const Frame local = tidy(global(new_owner).inverse() * global(object));
+  const auto guard = range_guard(local);
+  assign(nodes_[id].frame, local);
 
   for (std::optional<Object>* current : {&current_part_, &current_workplane_}) {
     if (living(*current)) assign(*current, std::optional(seen_through(object, **current)));
@@ -348,13 +349,15 @@ void Model::move(Object object, Object new_owner, const std::string& name) {
     occurrences_[*displaced].superseded = false;
     handles_[key_of(to, id)] = *displaced;
   });
-  require_within_range(object);
+  if (guard) require_within_range(object);
 }
 
 void Model::set_global(Object object, const Frame& frame) {
-  const Transaction transaction(*this);
-  assign(nodes_[writable_node(object)].frame, tidy(global(owner(object)).inverse() * frame));
-  require_within_range(object);
+  const NodeId id = writable_node(object);
+  const Frame local = tidy(global(owner(object)).inverse() * frame);
+  const auto guard = range_guard(local);
+  assign(nodes_[id].frame, local);
+  if (guard) require_within_range(object);
 }
 
 double Model::reach(ContentsId id, Reaches& known) const {
@@ -376,13 +379,14 @@ double Model::reach(const Node& node, Reaches& known) const {
 // With room for the rounding of the turns on the way.
 bool Model::is_within_range(double reach) { return std::isfinite(reach * (1 + 1e-9)); }
 
-void Model::require_within_range(Object object) {
-  const Node& placed = node(object);
-  note_position(placed.frame);
-  if (placed.contents != no_contents && contents_[placed.contents].reference)
-    note_position(*contents_[placed.contents].reference);
-  // Each level adds at most the largest, so the whole walk is only needed far out.
-  if (is_within_range(largest_ * deepest_tree)) return;
+// Each level adds at most the largest distance, so only far out can a change go out of range.
+std::optional<Transaction> Model::range_guard(const Frame& local) {
+  note_position(local);
+  if (is_within_range(largest_ * deepest_tree)) return std::nullopt;
+  return std::optional<Transaction>(std::in_place, *this);
+}
+
+void Model::require_within_range(Object object) const {
   Reaches known;
   if (!is_within_range(reach(node(root()).contents, known)))
     throw Error(path(object) + " would lie too far out: a global position would not be finite");
@@ -404,9 +408,10 @@ void Model::set_reference(Object object, const Frame& local) {
   if (object == root() || !node(object).is_instance())
     throw Error(path(object) + " cannot have a reference system");
   require_writable(object);
-  const Transaction transaction(*this);
-  assign(contents_[node(object).contents].reference, std::optional(tidy(local)));
-  require_within_range(object);
+  const Frame reference = tidy(local);
+  const auto guard = range_guard(reference);
+  assign(contents_[node(object).contents].reference, std::optional(reference));
+  if (guard) require_within_range(object);
 }
 
 void Model::set_current_part(Object part) {

@@ -161,8 +161,10 @@ class Model {
   using Levels = std::unordered_map<ContentsId, int>;
   int count_levels(ContentsId id, Levels& levels) const;
 
-  // After a change that places something, which the caller takes back when this throws.
-  void require_within_range(Object object);
+  // A change that places something takes the guard, and far out checks the whole model after it;
+  // the guard takes the change back when the check throws.
+  std::optional<class Transaction> range_guard(const Frame& local);
+  void require_within_range(Object object) const;
   void require_writable(Object owner) const;
   NodeId writable_node(Object object) const;
   void require_room(Object owner, const std::string& name, ContentsId contents) const;
