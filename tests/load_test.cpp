@@ -57,7 +57,7 @@ TEST(Load, ALoadThatBringsNothingTouchesNoEarlierPart) {
   EXPECT_THAT(desk.type("LoadStandardPart (choose \"../store\") (choose)"),
               HasSubstr("not a path inside the catalogue"));
   EXPECT_EQ(desk.model(), before);
-  desk.expect_at_rest();
+  EXPECT_FALSE(desk.dialog_is_open());
 }
 
 TEST(Load, WithoutAPartNothingHappensAndTheDialogStays) {
@@ -152,6 +152,14 @@ TEST(Load, AProcedureCalledOnItsOwnLeavesASoundModel) {
            "kx-catalog-modul::kx-catalog-laden-nach-neu 1 (choose \"firma/pin\") ok");
   EXPECT_THAT(desk.seats(), testing::Contains("50 40 10 up"));
   EXPECT_THAT(desk.paths(), testing::Contains("/pin.2"));
+
+  // What it loaded after the dialog's checkpoint goes when the dialog takes its load back.
+  const std::string before = desk.model();
+  EXPECT_THAT(desk.type(load_pin + "kx-catalog-modul::kx-catalog-laden-zuletzt\n:tbgr-in-memory " +
+                        "(pick \"/pin.3\")"),
+              HasSubstr("went with the load that was taken back"));
+  EXPECT_EQ(desk.model(), before);
+  EXPECT_FALSE(desk.dialog_is_open());
 }
 
 TEST(Load, ProposesTheOwnerThatTheSwitchesAskFor) {
