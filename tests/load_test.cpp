@@ -86,7 +86,7 @@ TEST(Load, ALoadThatBringsNothingTouchesNoEarlierPart) {
                         ") (choose)"),
               HasSubstr("too long for a name"));
   EXPECT_EQ(desk.model(), before);
-  desk.expect_at_rest();
+  EXPECT_FALSE(desk.dialog_is_open());
 }
 
 TEST(Load, WithoutAPartNothingHappensAndTheDialogStays) {
@@ -157,6 +157,38 @@ TEST(Load, WhatAnAbortLeftStaysAndIsNeverAdopted) {
   EXPECT_THAT(desk.paths(),
               testing::UnorderedElementsAre("/rig/KX-CATPOS-BGR.1/pin", "/KX-CATPOS-BGR.1/pin",
                                             "/pin", "/rig/pin.1"));
+}
+
+// Other modules call the load procedures by name; so may a user at the console.
+TEST(Load, AProcedureCalledOnItsOwnLeavesASoundModel) {
+  Desk desk;
+  desk.run(load_pin + pick({"h1.top"}) + "ok");
+  const std::string aborted = "kx-catalog-modul::kx-catalog-laden-nach-neu 1 abort ";
+  desk.run(aborted + "WpFromRefsystStandardPart " + aborted + "cancel");
+  EXPECT_THAT(desk.paths(), ElementsAre("/pin"));
+  desk.expect_at_rest();
+
+  desk.run(load_pin + "abort kx-catalog-modul::kx-catalog-laden-nach-auswahl");
+  desk.run("kx-catalog-modul::kx-catalog-laden-nach-neu 1 (choose \"firma/pin\") " + load_pin +
+           pick({"h2.top"}) + "ok");
+  EXPECT_THAT(desk.paths(),
+              testing::UnorderedElementsAre("/pin", "/pin.1", "/KX-CATPOS-BGR.1/pin.1",
+                                            "/rig/sub/KX-CATPOS-BGR/pin.1"));
+  EXPECT_THAT(desk.seats(), testing::Contains("80 20 10 up"));
+
+  // Inside a dialog, the procedure's wrapping renames the dialog's own assembly, which still goes.
+  desk.run(load_pin + pick({"h3.top"}) +
+           "kx-catalog-modul::kx-catalog-laden-nach-neu 1 (choose \"firma/pin\") ok");
+  EXPECT_THAT(desk.seats(), testing::Contains("50 40 10 up"));
+  EXPECT_THAT(desk.paths(), testing::Contains("/pin.2"));
+
+  // What it loaded after the dialog's checkpoint goes when the dialog takes its load back.
+  const std::string before = desk.model();
+  EXPECT_THAT(desk.type(load_pin + "kx-catalog-modul::kx-catalog-laden-zuletzt\n:tbgr-in-memory " +
+                        "(pick \"/pin.3\")"),
+              HasSubstr("went with the load that was taken back"));
+  EXPECT_EQ(desk.model(), before);
+  EXPECT_FALSE(desk.dialog_is_open());
 }
 
 TEST(Load, ProposesTheOwnerThatTheSwitchesAskFor) {

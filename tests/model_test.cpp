@@ -53,6 +53,7 @@ TEST(ModelFile, NamesTheLineAndTheCauseOfBadInput) {
       {R"((part "p" :u (1 1 0)))", "not perpendicular"},
       {R"((part "p" :origin (1e999 0 0)))", "not a finite number"},
       {R"((part "p" :origin (nan 0 0)))", "three finite numbers"},
+      {R"((assembly "a" :origin (1.7e308 0 0) (part "p" :origin (1e308 0 0))))", "too far out"},
       {R"((part "p") (workplane "p"))", "name of one of its siblings"},
       {R"((part "a/b"))", "needs a name"},
       {R"((assembly "a" :contents "c" (assembly "b" :contents "c")))", "inside its own contents"},

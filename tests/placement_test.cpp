@@ -87,6 +87,31 @@ TEST(Placement, OnPoints) {
   });
 }
 
+// Far out a step of 1 mm vanishes in the rounding, so that the three points of a seat coincide.
+TEST(Placement, FarOutPointsStillGiveASeat) {
+  Desk desk;
+  desk.run(load_pin + ":pospkt (1e16 0 0) (1e300 1e300 0) (-1e300 0 1e16) ok");
+  const Model& model = desk.host().model;
+  const std::vector<Object> instances = desk.instances();
+  ASSERT_EQ(instances.size(), 3);
+  for (const auto& [instance, x] :
+       {std::pair{instances[0], 1e16}, {instances[1], 1e300}, {instances[2], -1e300}}) {
+    const Frame seat = model.global(instance) * model.contents(instance).situations.at(0);
+    EXPECT_DOUBLE_EQ(seat.origin.x, x);
+    EXPECT_DOUBLE_EQ(length(seat.u), 1);
+    EXPECT_NEAR(dot(seat.u, seat.v), 0, 1e-9);
+  }
+  desk.expect_at_rest();
+
+  // A point that the host refuses is shown, and the dialog goes on without it.
+  desk.fail("seat on points", 1, 1);
+  EXPECT_THAT(desk.type(load_pin + on_top + p1 + p2), HasSubstr("seat on points failed"));
+  desk.run(p3 + "ok");
+  EXPECT_THAT(desk.seats(), testing::IsSupersetOf({"1 1 10 up", "3 3 10 up"}));
+  EXPECT_EQ(desk.instances().size(), 5);
+  desk.expect_at_rest();
+}
+
 TEST(Placement, AFailedCopyDropsOnlyItsOwnPlace) {
   Desk desk;
   desk.fail("create_multiple_pa");

@@ -131,8 +131,9 @@ class Monkey {
     });
     const std::string errors = desk_.type(input);
     // A name too long for the file system is refused as such, before the file system sees it.
-    for (const char* symptom : {"no longer exists", "has no value", "std::", "no viewport",
-                                " ... is not a path inside", "File name too long"}) {
+    for (const char* symptom :
+         {"no longer exists", "has no value", "std::", "no viewport", " ... is not a path inside",
+          "File name too long", "not a positioning assembly"}) {
       const std::size_t at = errors.find(symptom);
       EXPECT_EQ(at, std::string::npos)
           << errors.substr(errors.rfind("error:", at), 200) << desk_.output();
@@ -150,7 +151,10 @@ class Monkey {
     if (!may_change_ && !model_.empty()) {
       EXPECT_EQ(model, model_) << run_;
     }
-    EXPECT_TRUE(desk_.host().screen.is_at_rest() && desk_.addon().windows.is_at_rest()) << run_;
+    // A load procedure called on its own shows its part until someone else closes the viewport.
+    if (!shown_aside_) {
+      EXPECT_TRUE(desk_.host().screen.is_at_rest() && desk_.addon().windows.is_at_rest()) << run_;
+    }
     expect_holds_only_its_tree(desk_.host().model);
     nodes_ = nodes;
     model_ = model;
@@ -167,6 +171,10 @@ class Monkey {
                    input.find("1e308") != std::string::npos ||
                    model_.find("e+30") != std::string::npos ||
                    (replacing && model_.find("KX-") != std::string::npos);
+    // The module's own procedures, typed by name, may do anything that a dialog does.
+    const bool procedure = input.starts_with("kx-catalog-modul::") || input.starts_with("pers::");
+    may_change_ |= procedure;
+    shown_aside_ |= procedure && input.find("-laden-nach-") != std::string::npos;
     may_delete_ |= replacing && input == "ok";
     run_ += input + "\n";
     return input;
@@ -206,15 +214,27 @@ class Monkey {
     if (wants("(move"))
       return any(
           {"(move :by (1 2 3) :turn 33 :about (1 1 0))", "(move)", "(move :by (1e308 0 0))"});
-    if (wants("(direction")) return "(direction (1 2 0))";
-    if (wants("(axis")) return any({"(axis (0 0 0) (1 0 1))", "(axis)"});
+    if (wants("(direction")) return any({"(direction (1 2 0))", "(direction (1e300 1e300 0))"});
+    if (wants("(axis"))
+      return any({"(axis (0 0 0) (1 0 1))", "(axis)", "(axis (1e300 0 0) (0 0 1))"});
     if (wants(":on")) return any({":on", ":on", ":off"});
-    if (wants("(x y z)")) return any({"(1 2 3)", "(40 0 -7)"});
+    if (wants("(x y z)"))
+      return any({"(1 2 3)", "(40 0 -7)", "(1 2 3)", "(40 0 -7)", "(1e16 0 0)", "(1e300 1e300 0)"});
     if (wants("string"))
       return any({"\"firma\"", "(choose \"firma\")", "\"w1\"", "\"firma/sketch\"", "\"../x\"",
                   "(choose)", too_long});
-    if (wants("number") || wants("length")) return any({"1", "3", "0", "-2.5", ":on", ":off"});
+    if (wants("number") || wants("length"))
+      return any({"1", "3", "0", "-2.5", ":on", ":off", "1", "3", "1e300"});
     return any_keyword();
+  }
+
+  std::string any_procedure() {
+    const Environment& lisp = desk_.host().environment;
+    Texts names = lisp.procedures("kx-catalog-modul");
+    const Texts framework = lisp.procedures("pers");
+    names.insert(names.end(), framework.begin(), framework.end());
+    return any(names) + any({"", "", " 1", " t", " nil", " 1 2 3", " \"firma/bolt\"", " :on",
+                             " 1 1 1 1 1 1 1 1"});
   }
 
   std::string next_input() {
@@ -244,11 +264,12 @@ class Monkey {
                                 "kx-catalog-verwaltung-dialog"};
     const Action& action = desk_.host().loop.current();
     const std::size_t dice = below(100);
-    if (!desk_.dialog_is_open() || dice < 1) return any(commands);
+    if (!desk_.dialog_is_open() || dice < 1) return below(8) == 0 ? any_procedure() : any(commands);
     if (dice < 7) return any({"ok", "ok", "ok", "ok", "cancel", "cancel", "abort"});
     if (dice < 10)
       return any(
           {"yes", "(pick)", "(panel)", "help", "(choose)", "7", ":translate", "(1 2 3)", "nil"});
+    if (dice < 11) return any_procedure();
     if (action.waiting == Action::Waiting::no) {
       if (action.dialog.ends_with("favorite")) return "yes";
       return "(choose " +
@@ -274,6 +295,7 @@ class Monkey {
   std::set<std::uint64_t> nodes_;
   bool may_change_ = false;
   bool may_delete_ = false;
+  bool shown_aside_ = false;
 };
 
 // CATALOG_RANDOM_SEEDS=2000 makes it a million inputs.

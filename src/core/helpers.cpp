@@ -95,8 +95,14 @@ StartState::StartState(Module& module)
       akt_t_(module.inquiries.vn_inq_curr_part()),
       akt_wp_(module.inquiries.vn_inq_curr_wp()) {}
 
+// When the dialog started in the positioning viewport, which a procedure called on its own left
+// open, the dialog's own clean-up has removed it: there is nothing to go back to then.
 void StartState::restore_viewport() const {
-  if (cv_) module_.graphics.vn_set_current_vp(*cv_);
+  if (!cv_) return;
+  try {
+    module_.graphics.vn_set_current_vp(*cv_);
+  } catch (const Error&) {
+  }
 }
 
 Value StartState::restore_workplane() const {

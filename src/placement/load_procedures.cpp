@@ -76,6 +76,16 @@ Object choose_owner(Module& module, std::optional<Object> instanz, std::optional
   return root_object(module);
 }
 
+// Told by the workplanes that a wrapping adds, since a loaded part may bear the assembly's name.
+bool is_positioning_assembly(Module& module, Object object) {
+  Inquiries& model = module.inquiries;
+  const AuxiliaryNames& names = auxiliary_names;
+  if (model.vn_inq_obj_basename(object) != names.assembly) return false;
+  const std::string path = model.vn_inq_obj_pathname(object) + "/";
+  return model.vn_pathname_to_obj(path + names.ksyst) ||
+         model.vn_pathname_to_obj(path + names.workplane);
+}
+
 }  // namespace
 
 void kx_catalog_laden_zuletzt(Module& module) {
@@ -115,7 +125,9 @@ std::optional<LoadResult> kx_catalog_laden_nach_auswahl(Module& module,
                                                         std::optional<Object> besitzer,
                                                         const ShowOptions& show) {
   const std::optional<Object> part = part_to_pos(module);
-  if (!part) return {};
+  // An earlier wrapping left its assembly there: its part is placed already, or left to be rescued
+  // after an abort, and wrapping it again would nest one positioning assembly in another.
+  if (!part || (!instanz && is_positioning_assembly(module, *part))) return {};
   const Object owner = choose_owner(module, instanz, besitzer);
   const std::optional<Object> assembly = wrap_part(module, *part, einbau);
   if (!assembly) return {};

@@ -34,7 +34,8 @@ std::optional<LoadResult> kx_catalog_laden_nach_neu(Module& module, const LoadSo
 
 // Wraps the part that waits in the hand-over variable at its mounting situation `einbau`, moves it
 // under the owner and shows it. The owner is that of `instanz`, else `besitzer`, else that of the
-// current part. Empty when no part waits or it cannot be wrapped.
+// current part. Empty when no part waits or it cannot be wrapped. Without `instanz`, a positioning
+// assembly that an earlier wrapping left in the variable is no part that waits.
 std::optional<LoadResult> kx_catalog_laden_nach_auswahl(Module& module,
                                                         std::optional<Object> instanz, int einbau,
                                                         std::optional<Object> besitzer,

@@ -1,6 +1,8 @@
 #include "placement/placement.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <map>
 
 #include "dialog/action_call.h"
@@ -22,7 +24,22 @@ std::optional<std::int64_t> parse_index(const Value& stored) {
 
 Frame orientation_of(const Frame& frame) { return {{}, frame.u, frame.v}; }
 
+// Far out a step of 1 mm would vanish in the rounding of the origin, and the points would
+// coincide. A step of a millionth of the distance keeps the directions to about 1e-10.
+double step_from(Vec3 origin) {
+  const double far = std::max({std::abs(origin.x), std::abs(origin.y), std::abs(origin.z)});
+  constexpr int precision = 20;
+  if (!std::isfinite(far) || far < std::ldexp(1.0, precision)) return 1;
+  return std::ldexp(1.0, std::ilogb(far) - precision);
+}
+
 }  // namespace
+
+void place_by_points(Module& module, Object object, const Frame& seat, const Situation& situation) {
+  const double step = step_from(seat.origin);
+  module.seating.kx_pnull_part_pos_points(object, seat.origin, seat.origin + step * seat.u,
+                                          seat.origin + step * seat.v, situation);
+}
 
 int inq_einbau_aktuell(Module& module, Object instance) {
   const std::int64_t index =
@@ -53,8 +70,9 @@ bool Placement::seat_on_cone(Object cone) {
   return seated;
 }
 
-void Placement::seat_on_point(Vec3 point) {
-  place(teil_bgr_, Frame{point, plane_.u, plane_.v} * plane_in_assembly_.inverse(), {});
+bool Placement::seat_on_point(Vec3 point) {
+  return place_on_point(teil_bgr_, Frame{point, plane_.u, plane_.v} * plane_in_assembly_.inverse(),
+                        {});
 }
 
 bool Placement::seat_on_pattern(const HolePattern& target, const HolePattern& own,
@@ -99,11 +117,15 @@ void Placement::add_point(Vec3 point) {
   Instance* placed = &part_;
   if (points_ == 0) {
     loesche_vorige_ex();
-    seat_on_point(point);
+    if (!seat_on_point(point)) return;
   } else {
     placed = create_copy();
     if (!placed) return;
-    place(placed->object, {point, plane_.u, plane_.v}, situation());
+    if (!place_on_point(placed->object, {point, plane_.u, plane_.v}, situation())) {
+      // Unplaced, it would stand where the part does.
+      if (delete_instance(*placed)) exemplare_.pop_back();
+      return;
+    }
   }
   ++points_;
   move_to({placed}, abst_);
@@ -215,8 +237,11 @@ bool Placement::delete_instance(const Instance& copy) {
 }
 
 void Placement::place(Object object, const Frame& seat, const Situation& situation) {
-  module_.seating.kx_pnull_part_pos_points(object, seat.origin, seat.origin + seat.u,
-                                           seat.origin + seat.v, situation);
+  place_by_points(module_, object, seat, situation);
+}
+
+bool Placement::place_on_point(Object object, const Frame& seat, const Situation& situation) {
+  return call_action(module_, [&] { place(object, seat, situation); }).success;
 }
 
 // Instances that carry the same distance move in one command, and are booked only if it succeeds.

@@ -13,6 +13,10 @@ namespace catalog {
 // The mounting situation recorded on an instance; 1 unless it names one that the part has.
 int inq_einbau_aktuell(Module& module, Object instance);
 
+// Places the object so that its situation, or without one its own frame, lies on the seat, by the
+// seat's origin and a point along each of its first two axes.
+void place_by_points(Module& module, Object object, const Frame& seat, const Situation& situation);
+
 // One part on its way into the model, from the load to the integration: its copies, its distance
 // from the seat, its mounting situation and the plane for points.
 //
@@ -33,7 +37,8 @@ class Placement {
   // Each places the part alone.
   void seat_on_edge(Object edge);
   bool seat_on_cone(Object cone);
-  void seat_on_point(Vec3 point);
+  // A seat that the host refuses, as one far out can be, is shown; the part stays where it was.
+  bool seat_on_point(Vec3 point);
   // The part lies on the target itself, at no distance. False, and nothing moves, on a mismatch.
   bool seat_on_pattern(const HolePattern& target, const HolePattern& own, PatternMatch match);
 
@@ -80,6 +85,8 @@ class Placement {
   Instance* create_copy();
   bool delete_instance(const Instance& copy);
   void place(Object object, const Frame& seat, const Situation& situation);
+  // The same for a point, shown when it fails.
+  bool place_on_point(Object object, const Frame& seat, const Situation& situation);
   void move_to(const std::vector<Instance*>& instances, double distance);
   bool rotate(FrameAxis axis, double degrees);
 

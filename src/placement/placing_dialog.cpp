@@ -163,6 +163,12 @@ Refusal PlacingDialog::dd_check_tbgr_in_memory(Object object) {
 void PlacingDialog::dd_after_input_tbgr_in_memory() {
   begin_load();
   const Object part = *tbgr_in_memory_;
+  // A procedure called while the dialog was open may have made it, after the load that has just
+  // been taken back.
+  if (!module_.inquiries.exists(part)) {
+    module_.displays.vn_display_error("the part went with the load that was taken back");
+    return adopt({}, 0);
+  }
   const int einbau = inq_einbau_aktuell(module_, part);
   module_.set(variable::kx_catalog_part_to_pos, part);
   adopt(kx_catalog_laden_nach_auswahl(module_, part, einbau, {}, show_options()), einbau);

@@ -9,6 +9,7 @@
 #include "dialog/registration.h"
 #include "host/action_loop.h"
 #include "placement/load_procedures.h"
+#include "placement/placement.h"
 
 namespace catalog {
 namespace {
@@ -140,10 +141,7 @@ class ErsetzenDialog : public Dialog {
     const Frame assembly = situations.kx_get_object_orientation(source.quelle);
     const Frame own =
         situations.kx_lage_lese_einbausituation(source.quelle_v, *index).value_or(assembly);
-    call_action([&] {
-      module_.seating.kx_pnull_part_pos_points(source.quelle, old->origin, old->origin + old->u,
-                                               old->origin + old->v, assembly.inverse() * own);
-    });
+    call_action([&] { place_by_points(module_, source.quelle, *old, assembly.inverse() * own); });
     situations.kx_lage_merke_einbau_an_instanzen({source.quelle_v}, *index);
   }
 

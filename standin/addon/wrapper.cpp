@@ -62,11 +62,13 @@ void Wrapper::kx_catalog_erzeuge_waelz_ae(Object assembly, const std::string& wo
   add_workplane(assembly, workplane, index);
 }
 
-// The workplanes go with the assembly, whatever their names.
+// The workplanes go with the assembly, whatever their names. Its name may have been made unique
+// while its dialog was open, when a procedure called meanwhile wrapped another part.
 std::vector<Object> Wrapper::kx_catalog_et_integrieren(Object assembly,
                                                        const AuxiliaryNames& names) {
   host_.faults.check("integrate");
-  if (model_.node(assembly).name != names.assembly)
+  const std::string& name = model_.node(assembly).name;
+  if (name != names.assembly && !name.starts_with(names.assembly + "."))
     throw Error(model_.path(assembly) + " is not a positioning assembly");
   const Object owner = model_.owner(assembly);
   std::vector<Object> instances = model_.children(assembly);

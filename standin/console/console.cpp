@@ -245,7 +245,12 @@ void Console::run_command(const Input& command) {
     call = with_arguments(reader, reader.read().value_or(Value()));
   }
   call.arguments.insert(call.arguments.end(), command.arguments.begin(), command.arguments.end());
-  host_.environment.funcall(user_symbol(call.datum), call.arguments);
+  try {
+    host_.environment.funcall(user_symbol(call.datum), call.arguments);
+  } catch (const Aborted&) {
+    // A dialog ends through its exception path by itself; a plain procedure just stops where it
+    // asked, and an open dialog goes on.
+  }
 }
 
 }  // namespace standin

@@ -119,6 +119,16 @@ Value Environment::property(std::string_view name, const std::string& property) 
                                                          : Value();
 }
 
+std::vector<std::string> Environment::procedures(std::string_view package) const {
+  const std::string prefix = std::string(package).append("::");
+  std::vector<std::string> names;
+  for (auto symbol = symbols_.lower_bound(prefix);
+       symbol != symbols_.end() && symbol->first.starts_with(prefix); ++symbol) {
+    if (symbol->second.procedure) names.push_back(symbol->first);
+  }
+  return names;
+}
+
 std::pair<std::string_view, std::string_view> Environment::split(std::string_view name) const {
   const std::size_t colon = name.find(':');
   if (colon == std::string_view::npos) return {current_package_, name};

@@ -33,6 +33,8 @@ class Environment : public Runtime {
   bool is_bound(std::string_view name) const;
   bool is_procedure(std::string_view name) const;
   Value property(std::string_view name, const std::string& property) const;
+  // The qualified names of the procedures whose home is the package.
+  std::vector<std::string> procedures(std::string_view package) const;
   const std::vector<std::string>& exports(const std::string& package) const {
     return packages_.at(package).exports;
   }

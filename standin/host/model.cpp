@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <unordered_set>
 #include <utility>
 
@@ -340,6 +341,7 @@ void Model::relink(NodeId id, ContentsId owner, std::string name) {
 
 NodeId Model::add_node(ContentsId owner, Node node) {
   NodeId id = 0;
+  note_position(node.frame);
   if (free_nodes_.empty()) {
     id = static_cast<NodeId>(nodes_.size());
     nodes_.push_back(std::move(node));
@@ -362,7 +364,10 @@ NodeId Model::add_node(ContentsId owner, Node node) {
 Object Model::create(Object owner, Node node) {
   require_room(owner, node.name, node.contents);
   node.frame = tidy(global(owner).inverse() * node.frame);
-  return child(owner, add_node(this->node(owner).contents, std::move(node)));
+  const auto guard = range_guard(node.frame);
+  const Object created = child(owner, add_node(this->node(owner).contents, std::move(node)));
+  if (guard) require_within_range(created);
+  return created;
 }
 
 void Model::remove(Object object) { remove_node(writable_node(object)); }
@@ -407,7 +412,9 @@ Object Model::seen_through(Object moved, Object object) {
 void Model::move(Object object, Object new_owner, const std::string& name) {
   const NodeId id = writable_node(object);
   require_room(new_owner, name, nodes_[id].contents);
-  assign(nodes_[id].frame, tidy(global(new_owner).inverse() * global(object)));
+  const Frame local = tidy(global(new_owner).inverse() * global(object));
+  const auto guard = range_guard(local);
+  assign(nodes_[id].frame, local);
 
   for (std::optional<Object>* current : {&current_part_, &current_workplane_}) {
     if (living(*current)) assign(*current, std::optional(seen_through(object, **current)));
@@ -423,10 +430,47 @@ void Model::move(Object object, Object new_owner, const std::string& name) {
     occurrences_[*displaced].superseded = false;
     handles_[key_of(to, id)] = *displaced;
   });
+  if (guard) require_within_range(object);
 }
 
 void Model::set_global(Object object, const Frame& frame) {
-  assign(nodes_[writable_node(object)].frame, tidy(global(owner(object)).inverse() * frame));
+  const NodeId id = writable_node(object);
+  const Frame local = tidy(global(owner(object)).inverse() * frame);
+  const auto guard = range_guard(local);
+  assign(nodes_[id].frame, local);
+  if (guard) require_within_range(object);
+}
+
+double Model::reach(ContentsId id, Reaches& known) const {
+  if (const auto found = known.find(id); found != known.end()) return found->second;
+  const Contents& own = contents_[id];
+  double farthest = own.reference ? length(own.reference->origin) : 0;
+  for (const Frame& situation : own.situations)
+    farthest = std::max(farthest, length(situation.origin));
+  for (const NodeId child : own.children)
+    farthest = std::max(farthest, reach(nodes_[child], known));
+  return known[id] = farthest;
+}
+
+double Model::reach(const Node& node, Reaches& known) const {
+  return length(node.frame.origin) +
+         (node.contents == no_contents ? 0 : reach(node.contents, known));
+}
+
+// With room for the rounding of the turns on the way.
+bool Model::is_within_range(double reach) { return std::isfinite(reach * (1 + 1e-9)); }
+
+// Each level adds at most the largest distance, so only far out can a change go out of range.
+std::optional<Transaction> Model::range_guard(const Frame& local) {
+  note_position(local);
+  if (is_within_range(largest_ * deepest_tree)) return std::nullopt;
+  return std::optional<Transaction>(std::in_place, *this);
+}
+
+void Model::require_within_range(Object object) const {
+  Reaches known;
+  if (!is_within_range(reach(node(root()).contents, known)))
+    throw Error(path(object) + " would lie too far out: a global position would not be finite");
 }
 
 void Model::set_situation(Object object, Value index) {
@@ -445,7 +489,10 @@ void Model::set_reference(Object object, const Frame& local) {
   if (object == root() || !node(object).is_instance())
     throw Error(path(object) + " cannot have a reference system");
   require_writable(object);
-  assign(contents_[node(object).contents].reference, std::optional(tidy(local)));
+  const Frame reference = tidy(local);
+  const auto guard = range_guard(reference);
+  assign(contents_[node(object).contents].reference, std::optional(reference));
+  if (guard) require_within_range(object);
 }
 
 void Model::set_current_part(Object part) {

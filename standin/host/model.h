@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -194,6 +195,15 @@ class Model {
   std::uint64_t serial(NodeId id) const { return node_states_[id].serial; }
   NodeId add_node(ContentsId owner, Node node);
 
+  // How far from the origin of the contents anything in them, or in the node, may lie: a bound
+  // that holds along every path through shared contents. A position that it leaves finite is.
+  using Reaches = std::unordered_map<ContentsId, double>;
+  double reach(ContentsId id, Reaches& known) const;
+  double reach(const Node& node, Reaches& known) const;
+  static bool is_within_range(double reach);
+  // For a frame of contents that a file gives, which the range check must know of.
+  void note_position(const Frame& local) { largest_ = std::max(largest_, length(local.origin)); }
+
   Checkpoint checkpoint();
   void return_to(Checkpoint checkpoint);
   // Frees what is gone for good.
@@ -243,6 +253,10 @@ class Model {
   // deepest of the paths that reach them; 0 when none does.
   int levels_above(ContentsId id, Levels& levels) const;
 
+  // A change that places something takes the guard, and far out checks the whole model after it;
+  // the guard takes the change back when the check throws.
+  std::optional<class Transaction> range_guard(const Frame& local);
+  void require_within_range(Object object) const;
   void require_writable(Object owner) const;
   NodeId writable_node(Object object) const;
   void require_room(Object owner, const std::string& name, ContentsId contents) const;
@@ -294,6 +308,8 @@ class Model {
   // To be freed when the checkpoints are forgotten, if they are still out of the tree.
   std::vector<NodeId> removed_;
   std::vector<ContentsId> unclaimed_;
+  // No frame that was ever given lies farther out in its owner; below a limit no path is too far.
+  double largest_ = 0;
 };
 
 // Makes several changes one: an exception takes them all back. Outside every checkpoint nothing

@@ -97,6 +97,8 @@ class TreeReader {
       if (model_.contents(id).names.contains(node->name))
         child.fail("has the name of one of its siblings");
       if (node->contents != no_contents) depth = std::max(depth, depths_.at(node->contents));
+      if (!Model::is_within_range(model_.reach(*node, reaches_)))
+        child.fail("lies too far out: a global position in it would not be finite");
       model_.add_node(id, std::move(*node));
     }
     if (depth >= deepest_tree)
@@ -159,8 +161,10 @@ class TreeReader {
 
     if (in_instance && head == "situation") {
       contents.situations.push_back(read_bare_frame(form));
+      model_.note_position(contents.situations.back());
     } else if (in_instance && head == "reference" && !contents.reference) {
       contents.reference = read_bare_frame(form);
+      model_.note_position(*contents.reference);
     } else if (in_instance && head == "relations" && !contents.relations) {
       contents.relations = read_relations(form);
     } else {
@@ -185,6 +189,7 @@ class TreeReader {
   Model& model_;
   std::unordered_map<std::string, ContentsId> labels_;
   std::unordered_map<ContentsId, int> depths_;  // of the contents that are complete
+  Model::Reaches reaches_;
   std::vector<std::pair<ContentsId, std::string>> read_;
 };
 
