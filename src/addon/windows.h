@@ -49,6 +49,7 @@ class Windows : public Interface {
   // or, with an empty group, the positioning assembly with the new part; one of the two is given.
   virtual void kx_catpos_show_part_ers(std::optional<Object> target, std::optional<Object> assembly,
                                        const std::string& button_group) = 0;
+  // Closes the replacement viewport, if it is open.
   virtual void kx_catpos_del_vp_ers() = 0;
 
   // The viewport of a part with the workplane of its reference system. It lies over the other

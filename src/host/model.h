@@ -22,6 +22,8 @@ enum class Aspect { instance, contents };
 // face or edge. Asking about an object that is gone fails, but for `exists`.
 class Inquiries : public Interface {
  public:
+  // Whether the object is still in the model: false once it is deleted, or taken back by a return
+  // to a checkpoint. Never fails.
   virtual bool exists(Object object) = 0;
   // What the object is: one type, never a combination. The root is an assembly.
   virtual Focus sel_item_type(Object object) = 0;

@@ -129,6 +129,8 @@ class Panels : public Interface {
   virtual void enter_variable_ui(const std::string& dialog, const std::string& keyword) = 0;
   virtual void reset_variable_ui(const std::string& dialog, const std::string& keyword,
                                  bool sensitivity) = 0;
+  // Unmarks the row after an input that was broken off, as `reset_variable_ui` does without
+  // `sensitivity`.
   virtual void cancel_variable_ui(const std::string& dialog, const std::string& keyword) = 0;
   // The rows show their titles from the layout again.
   virtual void reset_variable_titles(const std::string& dialog) = 0;

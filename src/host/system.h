@@ -18,6 +18,7 @@ struct Event {
 // The machine, and the host's own modules with their events. Nothing here fails.
 class System : public Interface {
  public:
+  // The operating system that the host runs on.
   virtual Platform vn_inq_platform() = 0;
   // Empty when the variable is not set.
   virtual std::optional<std::string> vn_sys_getenv(const std::string& name) = 0;
@@ -60,6 +61,7 @@ struct RowMatch {
 // that it lacks, fails.
 class LogicalTables : public Interface {
  public:
+  // Whether a table of that name exists.
   virtual bool vn_logical_table_p(const std::string& table) = 0;
   // The cell of the first matching row; NIL when there is no such table or row.
   virtual Value vn_read_logical_table_cell(const std::string& table, const std::string& column,
@@ -76,6 +78,7 @@ class LogicalTables : public Interface {
 // Talking to the user. Showing an error ends nothing.
 class Displays : public Interface {
  public:
+  // Shows the text as an error, at once and without waiting.
   virtual void vn_display_error(const std::string& text) = 0;
   // Shows a notice.
   virtual void display(const std::string& text) = 0;
