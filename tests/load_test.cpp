@@ -18,6 +18,13 @@ TEST(Load, SeatsSharedCopiesUnderTheChosenOwner) {
   EXPECT_TRUE(desk.host().modeller.is_marked_modified(desk.object("/rig/sub"), Aspect::contents));
   desk.expect_at_rest();
 
+  // A mark that is refused for one object marks none of them.
+  Modeller& modeller = desk.host().modeller;
+  EXPECT_THROW(
+      modeller.set_path_modified(Aspect::contents, {desk.object("/rig"), desk.object("/bought")}),
+      Error);
+  EXPECT_FALSE(modeller.is_marked_modified(desk.object("/rig"), Aspect::contents));
+
   desk.restart();
   desk.run("LoadLastStandardPart :besitzer (pick \"/rig/sub\") ok");
   EXPECT_THAT(desk.paths(), ElementsAre("/rig/sub/pin", "/rig/sub/pin.1", "/rig/sub/pin.2"));

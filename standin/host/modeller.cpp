@@ -57,10 +57,11 @@ std::vector<Object> Modeller::vn_inq_feature_components(Object feature) {
 }
 
 void Modeller::set_path_modified(Aspect aspect, const std::vector<Object>& objects) {
+  // All are checked first, so that a refusal marks none.
   for (const Object object : objects) {
     if (const Refusal refusal = check_modifiable(object, aspect)) throw Error(*refusal);
-    model_.mark_modified(object, aspect);
   }
+  for (const Object object : objects) model_.mark_modified(object, aspect);
 }
 
 void Modeller::current_part(Object part) {
