@@ -234,7 +234,7 @@ class Monkey {
     const Texts framework = lisp.procedures("pers");
     names.insert(names.end(), framework.begin(), framework.end());
     return any(names) + any({"", "", " 1", " t", " nil", " 1 2 3", " \"firma/bolt\"", " :on",
-                             " 1 1 1 1 1 1 1 1"});
+                             " 1 1 1 1 1 1 1 1", " nil 4294967298", " 1e300 -9223372036854775807"});
   }
 
   std::string next_input() {
