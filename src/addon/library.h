@@ -58,9 +58,12 @@ class Loaders : public Interface {
  public:
   // Opens the browser at the start group, the current standard's main group when none is given,
   // and waits for the user in an input loop of its own: the state machine that calls it does not
-  // return meanwhile. Returns when the user has chosen an entry, which it loads, or has closed the
-  // browser or turned away, which loads nothing. A choice that cannot be loaded is shown, and the
-  // browser stays open.
+  // return meanwhile, and its action runs rather than waits. Returns when the user has chosen an
+  // entry (its path, and for a parametric one the row or the values), which it loads, or has
+  // closed the browser, cancelled or turned away, which loads nothing; the dialog then decides
+  // what follows (the load dialog at its start ends cancelled). A choice that cannot be loaded,
+  // and any other input, is shown as an error, and the browser stays open. The rules of such a
+  // loop are those of `Displays::vn_display_question`.
   virtual void kx_catalog_laden(const std::optional<std::string>& start_group) = 0;
   // The parametric part that was loaded last: in this session, else the one that the last-part
   // settings name. Fails when there is none.

@@ -9,8 +9,8 @@
 namespace catalog {
 
 // Why the loop calls a state machine: a fresh start, to go on in the state recorded by
-// `init_state_form` once the awaited input or subaction result is there, or to run the exception
-// state. The machine returns whenever it waits or has ended; the loop knows which.
+// `init_state_form` once the awaited input or termination is there, or to run the exception
+// state. The machine returns whenever it waits or has ended; the loop knows which (below).
 enum class Call { start, resume, exception };
 
 using StateMachine = std::function<void(Call)>;
@@ -27,17 +27,44 @@ struct Prompt {
 inline const Keyword top_prompt_input{"top-prompt"};
 
 // The host's action loop: a stack of action records, each with its own arguments, last input,
-// result and highlights. Every function but the two `eval` ones concerns the topmost record.
+// termination, result and highlights. Every function but the two `eval` ones concerns the topmost
+// record. D is a dialog's symbol ("kx-catalog-modul::kx-pnull-dialog"), NAME the same without its
+// package; the keys are those of `DialogFramework::set_transition`, and a key without a procedure
+// runs nothing. The loop drives a record like this:
+//
+// - Start: push the record, run `pers::NAME_entry` (it builds the panel), call `Call::start`.
+// - Waiting: when the machine returns, the action waits at a prompt if the last
+//   `handle_state_form(Prompt)` returned false, in a subaction if `terminate_immediatly` is true;
+//   otherwise it has ended. A called action never waits.
+// - An input for a waiting action: at a prompt it becomes `last_state_input`, and then
+//   `Call::resume`. In a subaction, `last_state_input` stays; the input is kept for the
+//   subaction, which takes it itself when the resumed machine calls it again (`Subactions`).
+// - OK and cancel are no input: record the termination, end the subaction's wait, leave
+//   `last_state_input` as it is, and `Call::resume`. The machine runs its end state, which asks
+//   `positive_terminate`, and ends; or, when OK is refused, calls `clear_termination` and waits
+//   at its top prompt again.
+// - End: once the machine has returned without waiting, run `pers::NAME_exit` and pop the record.
+//   When the stack is then empty, forget every checkpoint of the model (`Modelling`): the loop
+//   tells its own model, as no call of this boundary does. When the ended action had interrupted
+//   D, run `(D frame2::action-continue-from-iaction)`; then, only if D waits, make
+//   `match_interrupt_transition` true and resume D, which asks again for the same input. D that
+//   was interrupted from inside its running code (a nested input loop) goes on by itself.
+// - Exceptions: the `_entry` transition and each call of the machine run under a catch of every
+//   exception. A `std::exception` (`Error` among them) is shown with `Displays::vn_display_error`;
+//   the host's own abort (any other type that it throws from an input loop) drops the remaining
+//   arguments and shows nothing. Then `Call::exception`: the exception state never waits, and
+//   the action ends as above. What escapes the exception state is shown, and ends it all the same.
 class ActionLoop : public Interface {
  public:
-  // Start an action of the dialog (a symbol such as "kx-catalog-modul::kx-catalog-laden-dialog")
-  // whose first inputs are the arguments. `terminateal` first cancels every dialog that waits;
-  // `interrupt` runs the open one's interrupt transition, and when the new action ends, its
-  // continue transition, and resumes it. Neither waits: each returns the action's result
-  // (`set_action_result`) when it has ended, and NIL while it waits for the user. Started by
-  // `terminateal` inside an action call, the action is called: objects are its picks, it runs at
-  // once to its end, and ends with OK when its arguments run out. An `Error` that escapes the
-  // machine is shown, and the machine is called again for its exception state.
+  // Start an action of the dialog whose first inputs are the arguments; when they run out, the
+  // user gives the rest. Neither waits: each returns the action's result (`set_action_result`)
+  // when it has ended, NIL when it has not set one or waits for the user.
+  // `terminateal`: first cancels the waiting actions from the top (each ends as above), stopping
+  // at one that runs. Started while that one has an action call open, the new action is called:
+  // objects among its arguments are picks, it never waits, and it ends with OK when its arguments
+  // run out. `interrupt`: when an action is on the stack, runs
+  // `(D frame2::action-interrupt-by-iaction)` with D the topmost one, and starts above it; an
+  // interrupting action is never called.
   virtual Value eval_action_terminateal(const std::string& dialog, StateMachine machine,
                                         const List& arguments) = 0;
   virtual Value eval_action_interrupt(const std::string& dialog, StateMachine machine,
@@ -54,7 +81,7 @@ class ActionLoop : public Interface {
   virtual void handle_state_form(Value result) = 0;
   // Asks for an input, taking the next argument when there is one. True: the input is in
   // `last_state_input`, or a called action has run out of arguments and is ending with OK. False:
-  // nothing is there yet; the machine must return, and is resumed in this state with the input.
+  // nothing is there yet; the action now waits at this prompt, and the machine returns.
   virtual bool handle_state_form(const Prompt& prompt) = 0;
   // The latest state result or input; NIL before any. It must not still be the keyword that
   // opened a subaction.
@@ -85,8 +112,9 @@ class ActionLoop : public Interface {
   // nothing runs, when the action is ending.
   virtual bool handle_transition(const Value& value, bool prompted, const std::string& key) = 0;
 
-  // In the end state: true when the action ends with OK, false when cancelled. An action of a
-  // dialog without a panel ends with OK unless it was cancelled.
+  // In the end state: true when the action ends with OK, false when cancelled. An action that
+  // reaches its end state without either (its dialog refused to start, or has no panel and is
+  // done) gives true for a dialog without a panel, false for one with a panel.
   virtual bool positive_terminate() = 0;
   // Takes back an OK that was refused, so that the action goes on; the last input becomes
   // `top_prompt_input`, which the machine reads again.
@@ -99,7 +127,8 @@ class ActionLoop : public Interface {
 
   // True when no argument and no queued line waits, so the next input comes from the user.
   virtual bool input_buffer_is_empty_p() = 0;
-  // Queues a command line as if the user had typed it; it runs after the present input.
+  // Queues a command line as if the user had typed it; the host reads it as its next input, once
+  // the present one has been handled.
   virtual void put_buffer(const std::string& input) = 0;
 
   // Bracket a command that a dialog calls; they nest, and each successful begin has its end.

@@ -88,10 +88,18 @@ struct VariableState {
 
 // What the host keeps about each dialog, and its checks. A dialog is named by its symbol with the
 // package ("kx-catalog-modul::kx-pnull-dialog"). A refusal's text is meant for the user.
+//
+// At activation the module registers each dialog: its frame type, its panel, its toolbox entry and
+// its transitions, and defines its command procedure under the symbol. Calling that procedure
+// (`Runtime::funcall`, with the command's arguments) starts the dialog through the `ActionLoop`.
+// For a dialog with a panel it also defines two procedures that the host never needs to call, for
+// other modules: `pers::NAME-install-function` (no arguments) builds the panel anew, as the entry
+// transition does, and `pers::NAME-update-dependent-variables` (a variable's keyword) refreshes
+// the rows that depend on that variable, failing for a keyword that has no dependent rows.
 class DialogFramework : public Interface {
  public:
   // How the dialog's action runs: `user_frame` for one that ends the open dialog, `no_frame` for
-  // one that interrupts it.
+  // one that interrupts it. The same as the symbol's property `frame2::action-eval`.
   virtual void set_action_frame_type_from_action_definition(const std::string& dialog,
                                                             FrameType type) = 0;
   // Registers what the panel shows and how its variables reach the panel; replaces an earlier
@@ -104,7 +112,11 @@ class DialogFramework : public Interface {
   virtual void attach_dialog_to_toolbox(const std::string& dialog, const std::string& title) = 0;
   // Stores a procedure in the transition table, replacing one under the same key. The key is a
   // symbol ("pers::kx-pnull-dialog_entry") or a list of two, as printed
-  // ("(kx-catalog-modul::kx-pnull-dialog frame2::action-interrupt-by-iaction)").
+  // ("(kx-catalog-modul::kx-pnull-dialog frame2::action-interrupt-by-iaction)"), exactly as here.
+  // The module runs most of them itself through `ActionLoop::handle_transition`; the loop runs
+  // four of them, at the moments that `ActionLoop` gives: `pers::NAME_entry`, `pers::NAME_exit`,
+  // `(D frame2::action-interrupt-by-iaction)` and `(D frame2::action-continue-from-iaction)`. A
+  // procedure may fail with `Error`; it does not wait.
   virtual void set_transition(const std::string& key, std::function<void()> transition) = 0;
 
   // Names the variables without a value, skipping optional, disabled and hidden ones; empty when

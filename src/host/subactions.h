@@ -53,11 +53,15 @@ struct SubactionResult {
 inline const Symbol token_ok{"pers::ok"};
 inline const Symbol token_check_function_error{"pers::dd-check-function-error"};
 
-// The inputs that the host runs for a state. An input that does not suit is shown as an error,
-// and the subaction stays open. One that has to wait for the user makes `terminate_immediatly`
-// true and returns; called again in the same state, it goes on with what it has. Each returns
-// whether it ended with a result, and an exit input (one of `exits`, the dialog's keywords) is
-// one; false when it waits, or ended without a result, as a selection ended with no pick.
+// The inputs that the host runs for a state. Each takes the action's next argument first, as
+// `ActionLoop::handle_state_form` does; for a selection an object among them is a pick. An input
+// that does not suit is shown as an error, and the subaction stays open. One that has to wait for
+// the user makes `terminate_immediatly` true and returns false, and the machine returns. The user's
+// next input is kept for it, not put into `last_state_input`: the resumed machine calls the same
+// function again in the same state, and it goes on with what it has and takes that input. Each
+// returns whether it ended with a result, and an exit input (one of `exits`, the dialog's keywords)
+// is one; false when it waits, or ended without a result, as a selection ended with no pick. In a
+// called action that has run out of arguments it ends without waiting, and the action with OK.
 class Subactions : public Interface {
  public:
   using ExitInputs = std::vector<Keyword>;
@@ -77,9 +81,13 @@ class Subactions : public Interface {
   // The result of the running action's latest subaction, emptied when one starts. After OK in the
   // middle of a selection, the picks so far or nothing; never an earlier result.
   virtual SubactionResult last_transf_result() = 0;
-  // For the value taken from that result, NIL when there is none: `token_ok` when it is accepted,
-  // `token_check_function_error` when the subaction is to ask again, else an input for the
-  // dispatch, such as `top_prompt_input`.
+  // Asked once a subaction has ended with a result, for the value that the module took from it,
+  // NIL when there is none (a pick without the position that it needs). `token_ok` accepts it;
+  // `token_check_function_error` has the subaction run again, except a plain selection, which
+  // goes back to the top prompt; anything else is an input for the dispatch, such as
+  // `top_prompt_input`. The subactions here check each pick before they end (`satisfies`) and
+  // have no other check, so a host gives `token_ok` for every value and `top_prompt_input` for
+  // NIL; the error token is for a host whose subaction ends before its own check has refused.
   virtual Value get_after_subaction_transition_token(const Value& value) = 0;
   // Whether a selection would take these objects: it refuses several for a single selection, an
   // object that is gone, one of another type, and one that `satisfies` refuses.

@@ -82,8 +82,19 @@ class Displays : public Interface {
   virtual void vn_display_error(const std::string& text) = 0;
   // Shows a notice.
   virtual void display(const std::string& text) = 0;
-  // Asks a question and waits for the answer; true only for yes. False also when the user turns
-  // away without one.
+  // Asks a question and waits for the answer in an input loop of its own; true only for yes.
+  // False also when the user cancels or turns away without one. Another answer is shown as an
+  // error, and the question stays.
+  //
+  // While such a nested loop runs, the action that called it runs, not waits; the loop, not the
+  // action, takes each input. Inside it, only a command that interrupts (`FrameType::no_frame`,
+  // such as adding a favourite) may start, through its procedure as from a menu, and only when
+  // the running action is the innermost one with a panel, so that interruptions do not pile up.
+  // It interrupts the running action: the interrupt transition runs, the new action takes the
+  // inputs until it ends, the continue transition runs, and the nested loop takes the next input
+  // again; the interrupted action is not resumed. Any other command ends the nested loop as if
+  // the user had cancelled it, and starts as the next input once the module has returned. An
+  // abort leaves the loop by the host's own exception (`ActionLoop`), through the module.
   virtual bool vn_display_question(const std::string& text) = 0;
 };
 
