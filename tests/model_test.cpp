@@ -106,6 +106,26 @@ TEST(Model, HandlesFollowTheirObjectsThroughChangesAndBack) {
   EXPECT_FALSE(model.exists(added));
 }
 
+// A selection and the hole patterns tell objects apart by their one type.
+TEST(Model, GivesEachObjectOneType) {
+  Model model;
+  read(model, R"((model (assembly "a" (part "p" (face "f")
+                          (hole "h" :diameter 6 :depth 5 :countersink 10)))
+                        (workplane "w")))");
+  const std::pair<const char*, Focus> types[] = {{"/", Focus::assembly},
+                                                 {"/a", Focus::assembly},
+                                                 {"/a/p", Focus::part},
+                                                 {"/w", Focus::workplane},
+                                                 {"/a/p:f", Focus::plane},
+                                                 {"/a/p:h", Focus::feature},
+                                                 {"/a/p:h.wall", Focus::cylinder},
+                                                 {"/a/p:h.cone", Focus::cone},
+                                                 {"/a/p:h.top", Focus::circle_3d},
+                                                 {"/a/p:h.bottom", Focus::circle_3d}};
+  for (const auto& [path, type] : types)
+    EXPECT_EQ(model.type(model.find(path).value()), type) << path;
+}
+
 TEST(Model, GrowsNoDeeperThanItCanBeRead) {
   Model model;
   const auto nest = [&](Object owner) {

@@ -11,6 +11,8 @@
 // refused wherever it is given.
 namespace catalog {
 
+// What the browser lets the user choose, the value of `kx_cat_uict_curr_aplly_actions`: groups,
+// entries, or both. These are texts, compared as texts exactly as written, never symbols.
 namespace browser_action {
 inline constexpr const char* groups = "KX-CATALOG-MODUL::kx-cat-uict-set-select-grp-actions";
 inline constexpr const char* entries =

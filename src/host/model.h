@@ -18,14 +18,17 @@ using Refusal = std::optional<std::string>;
 // contents (its body and children) are shared by all instances.
 enum class Aspect { instance, contents };
 
-// Questions about the model. Paths are "/asm/part", "/" for the root, and "/asm/part:h1.top" for a
-// face or edge. Asking about an object that is gone fails, but for `exists`.
+// Questions about the model. Paths are "/asm/part", "/" for the root; "/asm/part:top" for a plane
+// face and "/asm/part:h1" for a hole feature of the part; "/asm/part:h1.wall", ".cone", ".top" and
+// ".bottom" for a hole's cylinder, cone and rims. Paths and names are case-sensitive. Asking about
+// an object that is gone fails, but for `exists`.
 class Inquiries : public Interface {
  public:
   // Whether the object is still in the model: false once it is deleted, or taken back by a return
   // to a checkpoint. Never fails.
   virtual bool exists(Object object) = 0;
-  // What the object is: one type, never a combination. The root is an assembly.
+  // What the object is: one type, never a combination nor `Focus::none`. The root is an assembly,
+  // a hole feature `Focus::feature`.
   virtual Focus sel_item_type(Object object) = 0;
   // The owner, the part for a face or edge; empty for the root and for an object directly under
   // it.
@@ -36,8 +39,9 @@ class Inquiries : public Interface {
   virtual std::string vn_inq_obj_basename(Object object) = 0;
   // Empty when nothing is there, also for a text that is no path.
   virtual std::optional<Object> vn_pathname_to_obj(const std::string& path) = 0;
-  // The prefix followed by a number, free under the parent; without a prefix, the host's own for
-  // that type.
+  // The prefix followed directly by a number (1, 2, ...) that no child of the parent bears ("p1",
+  // "bolt.3" for the prefix "bolt."); without a prefix, the host's own for that type. It names
+  // nothing yet: two calls before a creation may give the same name.
   virtual std::string vn_gen_obj_basename(Focus type, Object parent, const std::string& prefix) = 0;
 
   // Identifies the object within the contents that hold it: equal for its handles along every
@@ -56,8 +60,8 @@ class Inquiries : public Interface {
   // The global frame of a workplane or plane face; axis 3 is its normal, out of the material for
   // a face. Fails for any other object.
   virtual Frame vn_inq_geo_props(Object plane) = 0;
-  // The faces of a hole feature: its wall, and its cone when it has one. Empty for an object that
-  // is no hole feature.
+  // The faces of a hole feature (`Focus::feature`): its wall, and its cone when it has one. Empty
+  // for an object that is no hole feature.
   virtual std::vector<Object> vn_inq_feature_components(Object feature) = 0;
 
   // Empty when there is none.
@@ -70,13 +74,15 @@ struct Checkpoint {
 };
 
 // The modelling commands. Each refuses to change read-only contents, and to rename, move or delete
-// the root; it changes nothing when it fails.
+// the root; it changes nothing when it fails, a pattern included. Names are made unique by the
+// host only where a function says so, by appending a point and a number (1, 2, ...) to the name
+// ("bolt" becomes "bolt.1"), so that a trailing number that is a size stays.
 class Modelling : public Interface {
  public:
   // Marks the present state of the model. Returning to it undoes every change made since, by
   // anyone; the objects that come back keep their handles, and those made since are gone. A
-  // checkpoint holds until the outermost running action ends or the model returns to an earlier
-  // one.
+  // checkpoint holds until the outermost running action ends, when the host's loop forgets them
+  // all, or the model returns to an earlier one. The module returns only to one that holds.
   virtual Checkpoint vn_set_model_checkpoint() = 0;
   virtual void vn_return_to_model_checkpoint(Checkpoint checkpoint) = 0;
   // Marks that aspect of each object as changed, so that the host saves it. Fails when any of
@@ -90,18 +96,21 @@ class Modelling : public Interface {
   virtual void delete_3d(Object object) = 0;
   // Fails when a sibling has the name, or it cannot be a name (`is_base_name`).
   virtual void change_name_pa(Object object, const std::string& name) = 0;
-  // Moves the object under the assembly, keeping its name and its global position. A sibling of
-  // the same name there is renamed first. Fails when the new owner is not an assembly or lies
-  // inside the object.
+  // Moves the object under the assembly, keeping its name and its global position. A child of the
+  // same name there is renamed first, made unique as above. Fails when the new owner is not an
+  // assembly or lies inside the object.
   virtual void change_pa_owner(Object object, Object new_owner) = 0;
 
   // A copy under the owner, where the source stands globally, which shares its contents and keeps
   // its attributes. Fails when the name is taken there.
   virtual Object create_multiple_pa(Object source, const std::string& name, Object owner) = 0;
-  // Patterns of such copies under the owner, named from `basename`. The count includes the
-  // source, so count - 1 copies are made. A linear pattern steps `offset` mm along the direction,
-  // which need not be of unit length; a radial one turns by `angle_increment` radians about the
-  // global axis, and the copies turn with it. Fails for a zero direction.
+  // Patterns of such copies under the owner, named `basename` with a point and a number that no
+  // child bears ("bolt.1", "bolt.2", rising in the order of the copies). The count includes the
+  // source, so count - 1 copies are made, none for a count below 2. Fails, making no copy, when
+  // any copy fails or the count is beyond what the host can make. A linear pattern steps `offset`
+  // mm along the direction, which need not be of unit length; a radial one turns by
+  // `angle_increment` radians about the global axis, and the copies turn with it. Fails for a zero
+  // direction.
   virtual void create_multiple_pa_array(Object source, const std::string& basename, Object owner,
                                         std::int64_t count, Vec3 direction, double offset) = 0;
   virtual void create_multiple_pa_radial(Object source, const std::string& basename, Object owner,

@@ -28,6 +28,9 @@ enum class Focus : unsigned {
   arc_3d = 1U << 8U,
   circle_2d = 1U << 9U,
   c_circle_2d = 1U << 10U,
+  // A hole feature ("/asm/part:h1"): what `Inquiries::vn_inq_feature_components` takes. It is no
+  // face, so no selection of faces takes it; its wall, cone and rims have their own types.
+  feature = 1U << 11U,
 
   part_or_assembly = part | assembly,
   face = plane | cylinder | cone,

@@ -24,14 +24,28 @@ struct Arity {
 };
 
 // The host's Lisp environment. A name is "package::name"; a bare one lies in the current package.
-// A name in a package that does not exist fails.
+// A name in a package that does not exist fails. Names are case-sensitive: the module gives every
+// symbol and package in lower case, as the host's reader gives them after folding what a user
+// types, and the host finds it as given.
+//
+// The module's constant data block, `catalog_constant_data` of `catalog_constant_data_length`
+// bytes, is laid out as follows; every number is unsigned, 4 bytes, lowest byte first:
+// - a header of 54 bytes: the ASCII mark "CATALOG constant data", zeros, and at bytes 50-53
+//   (counted from 0) the length of the text below in bytes, even and from 2 to 16 MiB;
+// - a zlib stream (RFC 1950) that inflates to exactly that many bytes: the text in UTF-16
+//   little-endian, starting with the byte-order mark FF FE, every character ASCII;
+// - a trailer of 32 bytes: the ASCII mark "end of constant data", zeros, and at bytes 28-31 the
+//   CRC-32 (that of zlib) of every byte before the trailer.
+// The text is a list of Lisp data: the load-time forms `(in-package P)`, `(use-package P ...)`
+// and `(export S ...)`, and the other items, of which the first is "#.PI". A block that differs
+// from this in any way is damaged.
 class Runtime : public Interface {
  public:
   // Unpacks the module's constant data, runs its load-time forms (in-package, use-package,
   // export) in order, and returns the other items in order. The package that in-package names
   // stays current afterwards: `export_symbol` without a package relies on it. Fails for a damaged
-  // block, a form that it cannot run, or a package that use-package names and that does not
-  // exist.
+  // block, naming what is wrong, a form that it cannot run, or a package that use-package names
+  // and that does not exist.
   virtual List set_VV_data(std::span<const std::uint8_t> block) = 0;
   // Reads one datum of the module's own, evaluating a read-time constant such as "#.PI". NIL for
   // a text without one; fails for a malformed one.

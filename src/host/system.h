@@ -9,7 +9,8 @@
 
 namespace catalog {
 
-enum class Platform { windows, hp_ux };
+// `other` is any other system, such as Linux; the module treats every platform but HP-UX alike.
+enum class Platform { windows, hp_ux, other };
 
 struct Event {
   std::string name;
@@ -57,8 +58,13 @@ struct RowMatch {
   Value value;
 };
 
-// Named tables in the host's memory. Changing a table that does not exist, or naming a column
-// that it lacks, fails.
+// Named tables in the host's memory; table and column names are case-sensitive. Changing a table
+// that does not exist, or naming a column that it lacks, fails. The module never creates a table:
+// "kx-varnix-modultabelle" (columns "modulename", "slot", "menu-title") is the host's or another
+// module's, and may be missing; "KX-CATALOG-MY-FAVORITES-LTAB" ("object") is made by
+// `Favorites::kx_cat_uict_read_favorites`, and the table that the module names to
+// `Library::kx_cat_uict_group_csl_file_to_ltab` ("object", "group") by that call, each replacing
+// a table of the same name.
 class LogicalTables : public Interface {
  public:
   // Whether a table of that name exists.

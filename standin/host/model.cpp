@@ -117,8 +117,8 @@ Focus Model::type(Object object) const {
     case NodeKind::face: return Focus::plane;
     case NodeKind::hole: break;
   }
-  constexpr std::array by_element{Focus::none, Focus::circle_3d, Focus::circle_3d, Focus::cylinder,
-                                  Focus::cone};
+  constexpr std::array by_element{Focus::feature, Focus::circle_3d, Focus::circle_3d,
+                                  Focus::cylinder, Focus::cone};
   return by_element.at(object.id & element_mask);
 }
 
