@@ -68,8 +68,8 @@ class HolePatterns : public Interface {
   // The part that the face belongs to.
   virtual Object kx_get_part_to_face(Object face) = 0;
   // The name of the hole feature pattern that the face's hole belongs to, empty when none; and
-  // the hole features of that name in the part, whose faces `Inquiries::vn_inq_feature_components`
-  // gives.
+  // the hole features of that name in the part ("/asm/part:h1", of the type `Focus::feature`),
+  // whose faces `Inquiries::vn_inq_feature_components` gives.
   virtual std::optional<std::string> kx_bohrungen_get_muster_zu_flaeche(Object face) = 0;
   virtual std::vector<Object> kx_bohrungen_get_einzelbohrungen_im_muster(
       Object part, const std::string& pattern) = 0;

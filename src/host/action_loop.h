@@ -86,8 +86,9 @@ class ActionLoop : public Interface {
   // The latest state result or input; NIL before any. It must not still be the keyword that
   // opened a subaction.
   virtual Value last_state_input() = 0;
-  // Whether the last input, as it stands, is of the expected kind; any keyword suits
-  // `Expected::keyword`. The module keeps the input itself, not a converted copy.
+  // Whether the last input, as it stands, is of the expected kind: `:on` or `:off`, a number
+  // (integer or real) for a number or length, a list of three numbers for a point, a text; any
+  // keyword suits `Expected::keyword`. The module keeps the input itself, not a converted copy.
   virtual bool try_conversions(Expected expected) = 0;
   // Shows the user that the last input does not suit the prompt. Ends nothing.
   virtual void invalid_action_input() = 0;
