@@ -32,7 +32,7 @@ inline const Keyword top_prompt_input{"top-prompt"};
 // package; the keys are those of `DialogFramework::set_transition`, and a key without a procedure
 // runs nothing. The loop drives a record like this:
 //
-// - Start: push the record, run `pers::NAME_entry` (it builds the panel), call `Call::start`.
+// - Start: push the record, run `pers::NAME_entry` (it builds a panel), call `Call::start`.
 // - Waiting: when the machine returns, the action waits at a prompt if the last
 //   `handle_state_form(Prompt)` returned false, in a subaction if `terminate_immediatly` is true;
 //   otherwise it has ended. A called action never waits.
