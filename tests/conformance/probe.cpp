@@ -65,8 +65,7 @@ Probe::Probe(Module& module, std::string name, std::vector<Row> rows, bool panel
       {"(" + dialog + " frame2::action-interrupt-by-iaction)", "interrupted"},
       {"(" + dialog + " frame2::action-continue-from-iaction)", "continued"}};
   for (const auto& [key, text] : notes) {
-    framework.set_transition(key,
-                             [log = log_, note = name_ + ": " + text] { log->push_back(note); });
+    framework.set_transition(key, [this, note = std::string(text)] { this->note(note); });
   }
 }
 
@@ -120,7 +119,9 @@ bool Probe::enter(const State& state) {
   loop.init_state_form(state.symbol, state.number);
   Value result;
   switch (state.stage) {
-    case State::Stage::init: break;
+    case State::Stage::init:
+      if (at_init) at_init();
+      break;
     case State::Stage::top_prompt:
       return loop.handle_state_form(Prompt{loop.get_top_prompt_default_text()});
     case State::Stage::dispatch: result = loop.last_state_input(); break;
@@ -138,6 +139,7 @@ bool Probe::enter(const State& state) {
       break;
     case State::Stage::end:
       picks_at_end = module_.subactions.last_transf_result().items;
+      if (loop.terminate_immediatly()) note("terminate_immediatly is still true at the end");
       if (loop.positive_terminate() && refuse_ok > 0) {
         --refuse_ok;
         note("OK refused");
@@ -220,6 +222,8 @@ Probe::Next Probe::leave_row(const State& state) {
   }
   if (has_result) {
     last_picks = module_.subactions.last_transf_result().items;
+    if (loop.last_state_input().is_keyword(row.keyword))
+      note("last_state_input is still the keyword that opened the selection");
     note(row.keyword + " picked " + std::to_string(last_picks.size()));
     return pass(row.keyword + "-done", top);
   }

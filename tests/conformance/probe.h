@@ -28,6 +28,9 @@ class Probe {
 
   // `panel`: whether the dialog has a panel, and so a top prompt; one without ends after its start.
   Probe(Module& module, std::string name, std::vector<Row> rows, bool panel = true);
+  // The host keeps the probe's transitions, which refer to it.
+  Probe(const Probe&) = delete;
+  Probe& operator=(const Probe&) = delete;
 
   static std::string module_package();
   std::string symbol() const;
@@ -38,8 +41,10 @@ class Probe {
   Value interrupt(const List& arguments = {});
 
   std::vector<std::string>& log() { return *log_; }
-  // Shares the log with another probe, so that their order shows.
+  // Shares the log with another probe, so that their order shows. Before the first start.
   void share_log(const Probe& other) { log_ = other.log_; }
+  // Runs in the state that starts the dialog.
+  std::function<void()> at_init;
   // Refuses that many OKs at the end state, as an OK check that fails does.
   int refuse_ok = 0;
   // What the end state gives as the action's result.
@@ -66,7 +71,7 @@ class Probe {
   Next leave_row(const State& state);
   Next pass(const std::string& move, Next target, const Value& value = {}, bool prompted = false);
   Next find(State::Stage stage, const Row* row = nullptr) const;
-  void note(const std::string& entry) { log_->push_back(entry); }
+  void note(const std::string& entry) { log_->push_back(name_ + ": " + entry); }
 
   Module& module_;
   std::string name_;

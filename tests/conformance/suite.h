@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dialog_framework.h"
 #include "host/error.h"
 #include "host/model.h"
 #include "probe.h"
