@@ -33,16 +33,16 @@ TEST_F(Loop, EntryRunsBeforeTheMachineAndExitAfterItsEnd) {
   EXPECT_THAT(outer.log(), ElementsAre("outer: entry", "outer: start"))
       << "the loop runs the dialog's _entry transition before it starts the machine";
   host->user({{Kind::ok}});
-  EXPECT_THAT(outer.log(), ElementsAre("outer: entry", "outer: start",
-                                       "outer: resume at pers::top-prompt", "outer: end with OK",
-                                       "outer: exit"))
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: entry", "outer: start", "outer: resume at pers::top-prompt",
+                          "outer: end with OK", "outer: exit"))
       << "OK resumes the machine, which ends, and then the loop runs the _exit transition";
 
   Probe quick(module, "quick", {}, false);
   EXPECT_EQ(quick.start(), quick.result)
       << "eval_action_terminateal gives the action's result when the action has ended at once";
-  EXPECT_THAT(quick.log(), ElementsAre("quick: entry", "quick: start", "quick: end with OK",
-                                       "quick: exit"))
+  EXPECT_THAT(quick.log(),
+              ElementsAre("quick: entry", "quick: start", "quick: end with OK", "quick: exit"))
       << "a dialog without a panel ends with OK";
 }
 
@@ -52,9 +52,9 @@ TEST_F(Loop, OkAndCancelArriveAsATerminationAndAResume) {
     Probe outer(module, "outer", {length_row});
     outer.start({length});
     host->user({{key}});
-    EXPECT_THAT(outer.log(), ElementsAre("outer: entry", "outer: start",
-                                         "outer: resume at kx-catalog-modul::length", end,
-                                         "outer: exit"))
+    EXPECT_THAT(outer.log(),
+                ElementsAre("outer: entry", "outer: start",
+                            "outer: resume at kx-catalog-modul::length", end, "outer: exit"))
         << "OK and cancel reach the waiting action as its termination, with a resume in the "
            "state where it waits, never as an input";
   }
@@ -77,20 +77,26 @@ TEST_F(Loop, APromptsInputIsTheLastStateInputWhenTheMachineIsResumed) {
 
 TEST_F(Loop, ThePromptsConversionsTakeWhatTheyExpect) {
   const std::tuple<Expected, Value, bool> cases[] = {
-      {Expected::on_off, Keyword{"on"}, true},  {Expected::on_off, 1, false},
-      {Expected::number, 3, true},              {Expected::number, "3", false},
-      {Expected::length, 2.5, true},            {Expected::length, Keyword{"x"}, false},
-      {Expected::point, Vec3{1, 2, 3}, true},   {Expected::point, List{1, 2}, false},
-      {Expected::text, "words", true},          {Expected::text, Keyword{"words"}, false},
-      {Expected::keyword, Keyword{"any"}, true}, {Expected::keyword, 4, false},
+      {Expected::on_off, Keyword{"on"}, true},
+      {Expected::on_off, 1, false},
+      {Expected::number, 3, true},
+      {Expected::number, "3", false},
+      {Expected::length, 2.5, true},
+      {Expected::length, Keyword{"x"}, false},
+      {Expected::point, Vec3{1, 2, 3}, true},
+      {Expected::point, List{1, 2}, false},
+      {Expected::text, "words", true},
+      {Expected::text, Keyword{"words"}, false},
+      {Expected::keyword, Keyword{"any"}, true},
+      {Expected::keyword, 4, false},
       {Expected::keyword, Value(), false},
   };
   for (const auto& [expected, input, suits] : cases) {
     Probe outer(module, "outer", {{"value", Row::Kind::prompt, expected}});
     const int errors = host->errors_shown();
     outer.start({Keyword{"value"}, input});
-    const std::string took = "outer: value " + std::string(suits ? "took " : "does not take ") +
-                             describe(input);
+    const std::string took =
+        "outer: value " + std::string(suits ? "took " : "does not take ") + describe(input);
     EXPECT_THAT(outer.log(), Contains(took))
         << "try_conversions for Expected " << static_cast<int>(expected) << " and "
         << describe(input) << "; match_otherwise must accept any ordinary input, NIL included";
@@ -105,9 +111,9 @@ TEST_F(Loop, AWaitingSelectionTakesItsPickWhenCalledAgain) {
   EXPECT_THAT(outer.log(), ElementsAre("outer: entry", "outer: start", "outer: part waits"))
       << "a selection that waits for the user makes terminate_immediatly true";
   host->user({picked(plate)});
-  EXPECT_THAT(outer.log(), ElementsAre("outer: entry", "outer: start", "outer: part waits",
-                                       "outer: resume at kx-catalog-modul::part",
-                                       "outer: part picked 1"))
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: entry", "outer: start", "outer: part waits",
+                          "outer: resume at kx-catalog-modul::part", "outer: part picked 1"))
       << "the pick reaches the selection when the machine calls it again in the same state, and "
          "last_state_input is no longer the keyword that opened the selection";
   EXPECT_THAT(outer.last_picks, ElementsAre(plate));
@@ -128,9 +134,9 @@ TEST_F(Loop, ARefusedOkGoesBackToTheTopPrompt) {
   outer.refuse_ok = 1;
   outer.start();
   host->user({{Kind::ok}});
-  EXPECT_THAT(outer.log(), ElementsAre("outer: entry", "outer: start",
-                                       "outer: resume at pers::top-prompt", "outer: OK refused",
-                                       "outer: back at the top prompt"))
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: entry", "outer: start", "outer: resume at pers::top-prompt",
+                          "outer: OK refused", "outer: back at the top prompt"))
       << "clear_termination takes the OK back and makes the last input top_prompt_input, and "
          "the action goes on";
   host->user({{Kind::ok}});
@@ -143,10 +149,11 @@ TEST_F(Loop, AnInterruptRunsItsTransitionsAndResumesTheWaitingAction) {
   favourite.share_log(outer);
   outer.start();
   EXPECT_EQ(favourite.interrupt(), favourite.result);
-  EXPECT_THAT(outer.log(),
-              ElementsAre("outer: entry", "outer: start", "outer: interrupted", "favourite: entry",
-                          "favourite: start", "favourite: end with OK", "favourite: exit",
-                          "outer: continued", "outer: resume at pers::top-prompt after an interrupt"))
+  EXPECT_THAT(
+      outer.log(),
+      ElementsAre("outer: entry", "outer: start", "outer: interrupted", "favourite: entry",
+                  "favourite: start", "favourite: end with OK", "favourite: exit",
+                  "outer: continued", "outer: resume at pers::top-prompt after an interrupt"))
       << "an interrupt runs (D frame2::action-interrupt-by-iaction) of the waiting dialog D, and "
          "when the interrupting action has ended, (D frame2::action-continue-from-iaction), and "
          "then resumes D with match_interrupt_transition true";
@@ -154,8 +161,8 @@ TEST_F(Loop, AnInterruptRunsItsTransitionsAndResumesTheWaitingAction) {
   outer.log().clear();
   host->user({typed(length), typed(4.0)});
   EXPECT_THAT(outer.log(),
-              ElementsAre("outer: resume at pers::top-prompt", "outer: resume at kx-catalog-modul::length",
-                          "outer: length took 4"))
+              ElementsAre("outer: resume at pers::top-prompt",
+                          "outer: resume at kx-catalog-modul::length", "outer: length took 4"))
       << "entering its state again ends match_interrupt_transition, and the dialog goes on";
 }
 
@@ -205,8 +212,8 @@ TEST_F(Loop, TheExceptionPathEndsTheAction) {
   Probe outer(module, "outer", {run("fail", [] { throw Error("the probe fails"); })});
   const int errors = host->errors_shown();
   outer.start({Keyword{"fail"}});
-  EXPECT_THAT(outer.log(), ElementsAre("outer: entry", "outer: start", "outer: exception",
-                                       "outer: exit"))
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: entry", "outer: start", "outer: exception", "outer: exit"))
       << "an Error that escapes the machine is shown, the machine is called for its exception "
          "state, and the action ends";
   EXPECT_EQ(host->errors_shown(), errors + 1) << "the loop shows an Error that escapes the machine";
@@ -214,8 +221,8 @@ TEST_F(Loop, TheExceptionPathEndsTheAction) {
   outer.log().clear();
   outer.start();
   host->user({{Kind::abort}});
-  EXPECT_THAT(outer.log(), ElementsAre("outer: entry", "outer: start", "outer: exception",
-                                       "outer: exit"))
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: entry", "outer: start", "outer: exception", "outer: exit"))
       << "abort calls the waiting machine for its exception state, and the action ends";
   EXPECT_TRUE(outer.ended());
 }
@@ -239,8 +246,8 @@ TEST_F(Loop, CancelDropsTheRemainingArgumentsAndEndsTheAction) {
   outer.start({Keyword{"stop"}, length, 5.0});
   EXPECT_TRUE(returned) << "cancel returns to its caller";
   EXPECT_FALSE(ran) << "handle_transition runs nothing when the action is ending";
-  EXPECT_THAT(outer.log(), ElementsAre("outer: entry", "outer: start", "outer: end cancelled",
-                                       "outer: exit"));
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: entry", "outer: start", "outer: end cancelled", "outer: exit"));
 }
 
 TEST_F(Loop, HandleTransitionRunsTheStoredProcedure) {
@@ -259,17 +266,17 @@ TEST_F(Loop, CheckpointsHoldUntilTheOutermostActionEnds) {
   Checkpoint checkpoint;
   Probe inner(module, "inner", {}, false);
   Probe outer(module, "outer", {run("change", [&] {
-                                  checkpoint = modelling.vn_set_model_checkpoint();
-                                  modelling.delete_3d(spare);
-                                  loop.begin_action_call();
-                                  inner.start();
-                                  loop.end_action_call();
-                                  modelling.vn_return_to_model_checkpoint(checkpoint);
-                                  EXPECT_TRUE(inquiries.exists(spare))
-                                      << "a checkpoint holds while the outermost action runs, "
-                                         "also after a called action has ended";
-                                  modelling.delete_3d(spare);
-                                })});
+                checkpoint = modelling.vn_set_model_checkpoint();
+                modelling.delete_3d(spare);
+                loop.begin_action_call();
+                inner.start();
+                loop.end_action_call();
+                modelling.vn_return_to_model_checkpoint(checkpoint);
+                EXPECT_TRUE(inquiries.exists(spare))
+                    << "a checkpoint holds while the outermost action runs, "
+                       "also after a called action has ended";
+                modelling.delete_3d(spare);
+              })});
   outer.start({Keyword{"change"}});
   host->user({{Kind::ok}});
   ASSERT_TRUE(outer.ended());
