@@ -227,12 +227,17 @@ TEST_F(Loop, TheExceptionPathEndsTheAction) {
   EXPECT_TRUE(outer.ended());
 }
 
-TEST_F(Loop, CancelDropsTheRemainingArgumentsAndEndsTheAction) {
+TEST_F(Loop, HandleTransitionAndCancelInTheMiddleOfAState) {
   bool returned = false;
-  bool ran = false;
+  int ran = 0;
   Probe outer(module, "outer", {length_row, run("stop", [&] {
                                   EXPECT_FALSE(loop.input_buffer_is_empty_p())
                                       << "arguments wait, so the input buffer is not empty";
+                                  EXPECT_TRUE(loop.handle_transition({}, false, "ran"))
+                                      << "handle_transition runs the stored procedure and gives "
+                                         "true while the action goes on";
+                                  EXPECT_TRUE(loop.handle_transition({}, false, "no-procedure"))
+                                      << "a key without a procedure is harmless";
                                   loop.cancel();
                                   returned = true;
                                   EXPECT_TRUE(loop.input_buffer_is_empty_p())
@@ -242,23 +247,12 @@ TEST_F(Loop, CancelDropsTheRemainingArgumentsAndEndsTheAction) {
                                   EXPECT_FALSE(loop.handle_transition({}, false, "ran"))
                                       << "handle_transition gives false when the action is ending";
                                 })});
-  module.framework.set_transition("ran", [&] { ran = true; });
+  module.framework.set_transition("ran", [&] { ++ran; });
   outer.start({Keyword{"stop"}, length, 5.0});
   EXPECT_TRUE(returned) << "cancel returns to its caller";
-  EXPECT_FALSE(ran) << "handle_transition runs nothing when the action is ending";
+  EXPECT_EQ(ran, 1) << "handle_transition runs nothing when the action is ending";
   EXPECT_THAT(outer.log(),
               ElementsAre("outer: entry", "outer: start", "outer: end cancelled", "outer: exit"));
-}
-
-TEST_F(Loop, HandleTransitionRunsTheStoredProcedure) {
-  Probe outer(module, "outer", {length_row});
-  module.framework.set_transition(outer.move_key("enter-length"),
-                                  [&] { outer.log().push_back("stored procedure"); });
-  outer.start({length, 1.5});
-  EXPECT_THAT(outer.log(), ElementsAre("outer: entry", "outer: start", "stored procedure",
-                                       "outer: length took 1.5"))
-      << "handle_transition runs the procedure stored under its key; every other move's key has "
-         "none, which is harmless";
 }
 
 TEST_F(Loop, CheckpointsHoldUntilTheOutermostActionEnds) {
