@@ -25,3 +25,10 @@ std::string HostCase::where(const Frame& frame) {
 }
 
 }  // namespace catalog::conformance
+
+namespace catalog {
+
+void PrintTo(const Object& object, std::ostream* out) { *out << conformance::describe(object); }
+void PrintTo(const Value& value, std::ostream* out) { *out << conformance::describe(value); }
+
+}  // namespace catalog

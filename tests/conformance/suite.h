@@ -43,3 +43,9 @@ struct Refused {
 };
 
 }  // namespace catalog::conformance
+
+namespace catalog {
+// GoogleTest shows a handle and a value as the suite's messages do.
+void PrintTo(const Object& object, std::ostream* out);
+void PrintTo(const Value& value, std::ostream* out);
+}  // namespace catalog
