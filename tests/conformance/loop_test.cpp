@@ -38,6 +38,13 @@ TEST_F(Loop, EntryRunsBeforeTheMachineAndExitAfterItsEnd) {
                           "outer: end with OK", "outer: exit"))
       << "OK resumes the machine, which ends, and then the loop runs the _exit transition";
 
+  Probe stopped(module, "stopped", {}, false);
+  stopped.at_init = [&] { loop.cancel(); };
+  stopped.start();
+  EXPECT_THAT(stopped.log(), ElementsAre("stopped: entry", "stopped: start",
+                                         "stopped: end cancelled", "stopped: exit"))
+      << "a dialog without a panel ends with OK unless it was cancelled";
+
   Probe quick(module, "quick", {}, false);
   EXPECT_EQ(quick.start(), quick.result)
       << "eval_action_terminateal gives the action's result when the action has ended at once";
@@ -58,6 +65,19 @@ TEST_F(Loop, OkAndCancelArriveAsATerminationAndAResume) {
         << "OK and cancel reach the waiting action as its termination, with a resume in the "
            "state where it waits, never as an input";
   }
+}
+
+TEST_F(Loop, AStartThatEndsTheOpenDialogCancelsItFirst) {
+  Probe outer(module, "outer", {length_row});
+  Probe next(module, "next", {length_row});
+  next.share_log(outer);
+  outer.start({length});
+  next.start();
+  EXPECT_THAT(
+      outer.log(),
+      ElementsAre("outer: entry", "outer: start", "outer: resume at kx-catalog-modul::length",
+                  "outer: end cancelled", "outer: exit", "next: entry", "next: start"))
+      << "eval_action_terminateal first cancels the dialog that waits, which ends as by cancel";
 }
 
 TEST_F(Loop, APromptsInputIsTheLastStateInputWhenTheMachineIsResumed) {

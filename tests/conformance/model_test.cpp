@@ -52,6 +52,11 @@ TEST_F(Model, PathsLeadToObjectsOfOneTypeAndBack) {
       << "an object directly under the root has no parent";
   EXPECT_EQ(inquiries.vn_inq_parent_obj(root), std::nullopt) << "the root has no parent";
 
+  EXPECT_THAT(inquiries.vn_inq_feature_components(face), testing::IsEmpty())
+      << "vn_inq_feature_components is empty for an object that is no hole feature";
+  EXPECT_THROW(inquiries.vn_inq_geo_props(plate), Error)
+      << "vn_inq_geo_props fails for an object that is neither a workplane nor a plane face";
+
   for (const char* nothing : {"", "rig", "/rig/none", "/rig/plate/top", "/rig/plate:none", "//"}) {
     EXPECT_EQ(inquiries.vn_pathname_to_obj(nothing), std::nullopt)
         << '"' << nothing << "\" leads to nothing: vn_pathname_to_obj must give no object";
@@ -103,6 +108,16 @@ TEST_F(Model, HandlesSurviveRenamesMovesAndAReturnToACheckpoint) {
   const Object again = modelling.create_multiple_pa(plate, "copy", rig);
   EXPECT_NE(again, copy) << "a handle is never reused";
   EXPECT_FALSE(inquiries.exists(copy)) << "a handle of an object that is gone stays gone";
+}
+
+TEST_F(Model, TheCurrentPartFollowsItsObject) {
+  EXPECT_EQ(inquiries.vn_inq_curr_part(), std::nullopt);
+  modelling.current_part(plate);
+  modelling.change_name_pa(plate, "renamed");
+  EXPECT_EQ(inquiries.vn_inq_curr_part(), plate) << "the current part survives its renaming";
+  modelling.delete_3d(plate);
+  EXPECT_EQ(inquiries.vn_inq_curr_part(), std::nullopt)
+      << "vn_inq_curr_part is empty once the current part is gone";
 }
 
 TEST_F(Model, UsingAGoneHandleIsAnError) {

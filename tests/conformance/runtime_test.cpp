@@ -57,6 +57,42 @@ TEST_F(Runtime, ADamagedConstantBlockFails) {
   EXPECT_FALSE(runtime.set_VV_data(block).empty()) << "after those failures the block still loads";
 }
 
+TEST_F(Runtime, ProceduresAndVariablesKeepTheirContracts) {
+  const std::string add = "kx-catalog-modul::conformance-add";
+  runtime.MFnew(add, {1, 2}, [](const List& arguments) {
+    return Value(arguments.at(0).integer().value_or(0) + arguments.back().integer().value_or(0));
+  });
+  EXPECT_EQ(runtime.funcall(add, {2}), Value(4));
+  EXPECT_EQ(runtime.funcall(add, {2, 3}), Value(5));
+  EXPECT_THROW(runtime.funcall(add, {}), Error) << "funcall fails below the arity";
+  EXPECT_THROW(runtime.funcall(add, {1, 2, 3}), Error) << "funcall fails beyond the arity";
+  EXPECT_THROW(runtime.funcall("kx-catalog-modul::conformance-none", {}), Error)
+      << "funcall fails for a name without a procedure";
+  runtime.MFnew(add, {0, Arity::any}, [](const List&) -> Value { throw Error("the probe fails"); });
+  EXPECT_THROW(runtime.funcall(add, {1, 2, 3}), Error)
+      << "MFnew replaces a procedure, and an Error that a procedure throws passes to the caller";
+
+  const std::string variable = "kx-catalog-modul::*conformance-variable*";
+  runtime.declare_special(variable);
+  EXPECT_THROW(runtime.symbol_value(variable), Error)
+      << "symbol_value fails for a variable without a value";
+  runtime.set(variable, {});
+  EXPECT_EQ(runtime.symbol_value(variable), Value()) << "NIL is a value";
+  runtime.set(variable, 7);
+  runtime.declare_special(variable);
+  EXPECT_EQ(runtime.symbol_value(variable), Value(7)) << "declaring a variable keeps its value";
+
+  runtime.import(variable, "wex");
+  EXPECT_EQ(runtime.symbol_value("wex::*conformance-variable*"), Value(7))
+      << "an imported symbol is the same symbol in the other package";
+  runtime.set("pux::*conformance-variable*", 1);
+  EXPECT_THROW(runtime.import(variable, "pux"), Error)
+      << "import fails when the package has another symbol of the name";
+  runtime.shadowing_import(variable, "pux");
+  EXPECT_EQ(runtime.symbol_value("pux::*conformance-variable*"), Value(7))
+      << "shadowing_import hides the package's own symbol of the name";
+}
+
 TEST_F(Runtime, ThePackagesAndVariablesThatTheModuleNeedsAreThere) {
   EXPECT_THROW(runtime.declare_special("conformance-no-such-package::*probe*"), Error)
       << "a name in a package that does not exist fails";
