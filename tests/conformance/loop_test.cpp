@@ -139,6 +139,13 @@ TEST_F(Loop, AWaitingSelectionTakesItsPickWhenCalledAgain) {
   EXPECT_THAT(outer.last_picks, ElementsAre(plate));
 
   outer.log().clear();
+  host->user({typed(part), typed(part)});
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: resume at pers::top-prompt", "outer: part waits",
+                          "outer: resume at kx-catalog-modul::part", "outer: part ended by :part"))
+      << "one of the dialog's keywords ends a selection as its exit input, which is a result";
+
+  outer.log().clear();
   host->user({typed(part), {Kind::ok}});
   EXPECT_THAT(outer.log(), ElementsAre("outer: resume at pers::top-prompt", "outer: part waits",
                                        "outer: resume at kx-catalog-modul::part",

@@ -224,7 +224,9 @@ Probe::Next Probe::leave_row(const State& state) {
     last_picks = module_.subactions.last_transf_result().items;
     if (loop.last_state_input().is_keyword(row.keyword))
       note("last_state_input is still the keyword that opened the selection");
-    note(row.keyword + " picked " + std::to_string(last_picks.size()));
+    const Value exit = module_.subactions.last_transf_result().exit_input;
+    note(row.keyword +
+         (exit ? " ended by " + describe(exit) : " picked " + std::to_string(last_picks.size())));
     return pass(row.keyword + "-done", top);
   }
   if (loop.match_terminate_transition()) return find(State::Stage::end);
