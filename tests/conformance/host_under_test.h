@@ -37,7 +37,6 @@ struct UserInput {
 inline UserInput typed(Value value) { return {UserInput::Kind::value, std::move(value)}; }
 inline UserInput picked(Object object) { return {UserInput::Kind::pick, object}; }
 inline UserInput chosen(std::string entry) { return {UserInput::Kind::choose, std::move(entry)}; }
-inline UserInput pressed(UserInput::Kind key) { return {key, {}}; }
 
 class HostUnderTest {
  public:

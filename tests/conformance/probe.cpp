@@ -11,6 +11,9 @@ namespace {
 
 const Keyword defer_token{"defer-dialog-termination"};
 
+// The module's own dialogs and states lie in its package.
+const std::string module_package = "kx-catalog-modul::";
+
 std::string basename(const std::string& name) { return "conformance-" + name + "-dialog"; }
 
 }  // namespace
@@ -49,7 +52,7 @@ Probe::Probe(Module& module, std::string name, std::vector<Row> rows, bool panel
              {Stage::dispatch, 6, "pers::top-opt"}};
   int number = 10;
   for (const Row& row : rows_) {
-    states_.push_back({Stage::row, number, module_package() + row.keyword, &row});
+    states_.push_back({Stage::row, number, module_package + row.keyword, &row});
     number += 2;
   }
   states_.push_back({Stage::exception, 98, "frame2::exception"});
@@ -69,13 +72,7 @@ Probe::Probe(Module& module, std::string name, std::vector<Row> rows, bool panel
   }
 }
 
-std::string Probe::module_package() { return "kx-catalog-modul::"; }
-
-std::string Probe::symbol() const { return module_package() + basename(name_); }
-
-std::string Probe::move_key(const std::string& move) const {
-  return "pers::" + basename(name_) + "-" + move;
-}
+std::string Probe::symbol() const { return module_package + basename(name_); }
 
 Value Probe::start(const List& arguments) {
   module_.framework.set_action_frame_type_from_action_definition(symbol(), FrameType::user_frame);
@@ -207,7 +204,6 @@ Probe::Next Probe::leave_row(const State& state) {
       loop.invalid_action_input();
       return &state;
     }
-    last_input = input;
     note(row.keyword + " took " + describe(input));
     return pass(row.keyword + "-done", top, input, true);
   }
@@ -237,7 +233,8 @@ Probe::Next Probe::leave_row(const State& state) {
 Probe::Next Probe::pass(const std::string& move, Next target, const Value& value, bool prompted) {
   ActionLoop& loop = module_.loop;
   if (loop.terminate_immediatly()) return nullptr;
-  return loop.handle_transition(value, prompted, move.empty() ? move : move_key(move))
+  return loop.handle_transition(value, prompted,
+                                move.empty() ? move : "pers::" + basename(name_) + "-" + move)
              ? target
              : find(State::Stage::end);
 }

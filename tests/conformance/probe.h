@@ -32,10 +32,7 @@ class Probe {
   Probe(const Probe&) = delete;
   Probe& operator=(const Probe&) = delete;
 
-  static std::string module_package();
   std::string symbol() const;
-  // The key under which the probe stores nothing but where the test does.
-  std::string move_key(const std::string& move) const;
   // The two ways in which the module starts a dialog.
   Value start(const List& arguments = {});
   Value interrupt(const List& arguments = {});
@@ -49,8 +46,7 @@ class Probe {
   int refuse_ok = 0;
   // What the end state gives as the action's result.
   Value result = Keyword{"probe-result"};
-  // What the rows last took: the input of a prompt, and the picks of a selection.
-  Value last_input;
+  // What the last selection picked.
   std::vector<Object> last_picks;
   // The result of the latest subaction when the end state was entered.
   std::vector<Object> picks_at_end;
