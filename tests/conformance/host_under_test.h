@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "addon/module.h"
+#include "host/value.h"
+
+// What a host team provides to check its side of the boundary with the conformance suite. The suite
+// reaches the host only through the interfaces of `src/host/` and `src/addon/`, and through the few
+// hooks below for what those interfaces cannot do: what the user does, and what only the host can
+// make. A host team writes an adapter that defines `make_host_under_test`, and links it with the
+// suite.
+namespace catalog::conformance {
+
+// One thing that the user does at the host's input, which the adapter turns into the host's own.
+struct UserInput {
+  enum class Kind {
+    value,   // `value`, a keyword, number, text or point, typed for the action that waits
+    pick,    // the object `value` picked in the open selection, which that ends
+    ok,      // OK, cancel and abort (the exception path) for the action that waits
+    cancel,  // also the answer to an open question that the user turns away from
+    abort,
+    yes,  // the answers to an open question (`Displays::vn_display_question`)
+    no,
+    choose,  // the catalogue entry at the path `value` chosen in the open browser
+    close,   // the open browser closed without a choice
+  };
+
+  Kind kind = Kind::value;
+  Value value;
+};
+
+inline UserInput typed(Value value) { return {UserInput::Kind::value, std::move(value)}; }
+inline UserInput picked(Object object) { return {UserInput::Kind::pick, object}; }
+inline UserInput chosen(std::string entry) { return {UserInput::Kind::choose, std::move(entry)}; }
+
+class HostUnderTest {
+ public:
+  HostUnderTest() = default;
+  HostUnderTest(const HostUnderTest&) = delete;
+  HostUnderTest& operator=(const HostUnderTest&) = delete;
+  virtual ~HostUnderTest() = default;
+
+  // Every interface, in the state in which the host calls `catalog_initialize`: its packages and
+  // the add-on's variables are there (docs/real-host.md, "Loading", steps 1 to 3), the model is
+  // empty, no action runs, and nothing of the module has run. The suite neither loads the module
+  // nor activates it.
+  virtual Module& module() = 0;
+  // The module's constant data as the host's loader hands it to `catalog_initialize`.
+  virtual std::span<const std::uint8_t> constant_data() = 0;
+
+  // Makes this model in the empty one, and returns the path of the plate's plane face:
+  //   /rig          an assembly off the origin and turned, which holds
+  //   /rig/plate    a part with a plane face, whose normal is not a global axis, and
+  //   /rig/spare    a part that shares the plate's contents;
+  //   /bought       an assembly with read-only contents, which holds
+  //   /bought/nut   a part.
+  virtual std::string make_model() = 0;
+  // A stored catalogue entry that `Loaders::kx_catalog_laden` loads; the group that holds it is
+  // its path up to the last "/".
+  virtual std::string loadable_entry() = 0;
+
+  // Hands the inputs, one after another, to what waits for each: the action that waits in the
+  // action loop, or the question or browser that is open in the middle of a state. Returns when
+  // all are used and the host waits again, or no action runs. An input that finds nothing open
+  // that takes it is a failure of the test, which the adapter reports by throwing `Error`.
+  virtual void user(const std::vector<UserInput>& inputs) = 0;
+  // How many errors `Displays::vn_display_error` has shown so far.
+  virtual int errors_shown() = 0;
+};
+
+// Defined by the adapter: a fresh host for each test.
+std::unique_ptr<HostUnderTest> make_host_under_test();
+
+}  // namespace catalog::conformance

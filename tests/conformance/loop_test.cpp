@@ -1,0 +1,320 @@
+// The action loop: each sequence of calls on which the module's dialogs rely, driven by the
+// suite's own dialog.
+#include "suite.h"
+
+namespace catalog::conformance {
+namespace {
+
+using testing::Contains;
+using testing::Not;
+using Kind = UserInput::Kind;
+using Row = Probe::Row;
+
+const Keyword length{"length"};
+const Keyword part{"part"};
+
+class Loop : public HostCase {
+ protected:
+  Object plate = object("/rig/plate");
+  Row length_row{"length"};
+  Row part_row{"part", Row::Kind::select};
+  // A row that runs the code in the middle of a state.
+  static Row run(const std::string& keyword, std::function<void()> code) {
+    return {keyword, Row::Kind::run, {}, std::move(code)};
+  }
+};
+
+TEST_F(Loop, EntryRunsBeforeTheMachineAndExitAfterItsEnd) {
+  Probe outer(module, "outer", {length_row});
+  outer.at_init = [&] {
+    EXPECT_FALSE(loop.last_state_input()) << "last_state_input is NIL before any input";
+  };
+  EXPECT_EQ(outer.start(), Value()) << "eval_action_terminateal gives NIL while the action waits";
+  EXPECT_THAT(outer.log(), ElementsAre("outer: entry", "outer: start"))
+      << "the loop runs the dialog's _entry transition before it starts the machine";
+  host->user({{Kind::ok}});
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: entry", "outer: start", "outer: resume at pers::top-prompt",
+                          "outer: end with OK", "outer: exit"))
+      << "OK resumes the machine, which ends, and then the loop runs the _exit transition";
+
+  Probe stopped(module, "stopped", {}, false);
+  stopped.at_init = [&] { loop.cancel(); };
+  stopped.start();
+  EXPECT_THAT(stopped.log(), ElementsAre("stopped: entry", "stopped: start",
+                                         "stopped: end cancelled", "stopped: exit"))
+      << "a dialog without a panel ends with OK unless it was cancelled";
+
+  Probe quick(module, "quick", {}, false);
+  EXPECT_EQ(quick.start(), quick.result)
+      << "eval_action_terminateal gives the action's result when the action has ended at once";
+  EXPECT_THAT(quick.log(),
+              ElementsAre("quick: entry", "quick: start", "quick: end with OK", "quick: exit"))
+      << "a dialog without a panel ends with OK";
+}
+
+TEST_F(Loop, OkAndCancelArriveAsATerminationAndAResume) {
+  for (const auto& [key, end] : {std::pair{Kind::ok, "outer: end with OK"},
+                                 std::pair{Kind::cancel, "outer: end cancelled"}}) {
+    Probe outer(module, "outer", {length_row});
+    outer.start({length});
+    host->user({{key}});
+    EXPECT_THAT(outer.log(),
+                ElementsAre("outer: entry", "outer: start",
+                            "outer: resume at kx-catalog-modul::length", end, "outer: exit"))
+        << "OK and cancel reach the waiting action as its termination, with a resume in the "
+           "state where it waits, never as an input";
+  }
+}
+
+TEST_F(Loop, AStartThatEndsTheOpenDialogCancelsItFirst) {
+  Probe outer(module, "outer", {length_row});
+  Probe next(module, "next", {length_row});
+  next.share_log(outer);
+  outer.start({length});
+  next.start();
+  EXPECT_THAT(
+      outer.log(),
+      ElementsAre("outer: entry", "outer: start", "outer: resume at kx-catalog-modul::length",
+                  "outer: end cancelled", "outer: exit", "next: entry", "next: start"))
+      << "eval_action_terminateal first cancels the dialog that waits, which ends as by cancel";
+}
+
+TEST_F(Loop, APromptsInputIsTheLastStateInputWhenTheMachineIsResumed) {
+  Probe outer(module, "outer", {length_row});
+  outer.start({length});
+  host->user({typed(12.5)});
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: entry", "outer: start",
+                          "outer: resume at kx-catalog-modul::length", "outer: length took 12.5"))
+      << "the user's input to a prompt is in last_state_input before the machine is resumed";
+
+  outer.log().clear();
+  outer.start({length, 7.5});
+  EXPECT_THAT(outer.log(), Contains("outer: length took 7.5"))
+      << "a prompt takes the next argument at once, and handle_state_form gives true";
+}
+
+TEST_F(Loop, ThePromptsConversionsTakeWhatTheyExpect) {
+  const std::tuple<Expected, Value, bool> cases[] = {
+      {Expected::on_off, Keyword{"on"}, true},
+      {Expected::on_off, 1, false},
+      {Expected::number, 3, true},
+      {Expected::number, "3", false},
+      {Expected::length, 2.5, true},
+      {Expected::length, Keyword{"x"}, false},
+      {Expected::point, Vec3{1, 2, 3}, true},
+      {Expected::point, List{1, 2}, false},
+      {Expected::text, "words", true},
+      {Expected::text, Keyword{"words"}, false},
+      {Expected::keyword, Keyword{"any"}, true},
+      {Expected::keyword, 4, false},
+      {Expected::keyword, Value(), false},
+  };
+  for (const auto& [expected, input, suits] : cases) {
+    Probe outer(module, "outer", {{"value", Row::Kind::prompt, expected}});
+    const int errors = host->errors_shown();
+    outer.start({Keyword{"value"}, input});
+    const std::string took =
+        "outer: value " + std::string(suits ? "took " : "does not take ") + describe(input);
+    EXPECT_THAT(outer.log(), Contains(took))
+        << "try_conversions for Expected " << static_cast<int>(expected) << " and "
+        << describe(input) << "; match_otherwise must accept any ordinary input, NIL included";
+    EXPECT_EQ(host->errors_shown(), errors + (suits ? 0 : 1))
+        << "invalid_action_input shows the user that the input does not suit";
+  }
+}
+
+TEST_F(Loop, AWaitingSelectionTakesItsPickWhenCalledAgain) {
+  Probe outer(module, "outer", {part_row});
+  EXPECT_EQ(outer.start({part}), Value());
+  EXPECT_THAT(outer.log(), ElementsAre("outer: entry", "outer: start", "outer: part waits"))
+      << "a selection that waits for the user makes terminate_immediatly true";
+  host->user({picked(plate)});
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: entry", "outer: start", "outer: part waits",
+                          "outer: resume at kx-catalog-modul::part", "outer: part picked 1"))
+      << "the pick reaches the selection when the machine calls it again in the same state, and "
+         "last_state_input is no longer the keyword that opened the selection";
+  EXPECT_THAT(outer.last_picks, ElementsAre(plate));
+
+  outer.log().clear();
+  host->user({typed(part), typed(part)});
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: resume at pers::top-prompt", "outer: part waits",
+                          "outer: resume at kx-catalog-modul::part", "outer: part ended by :part"))
+      << "one of the dialog's keywords ends a selection as its exit input, which is a result";
+
+  outer.log().clear();
+  host->user({typed(part), {Kind::ok}});
+  EXPECT_THAT(outer.log(), ElementsAre("outer: resume at pers::top-prompt", "outer: part waits",
+                                       "outer: resume at kx-catalog-modul::part",
+                                       "outer: end with OK", "outer: exit"))
+      << "OK in the middle of a selection ends the action, and leaves terminate_immediatly false";
+  EXPECT_THAT(outer.picks_at_end, testing::IsEmpty())
+      << "last_transf_result is emptied when a subaction starts: OK during a selection gives the "
+         "picks so far or nothing, never an earlier result";
+}
+
+TEST_F(Loop, ARefusedOkGoesBackToTheTopPrompt) {
+  Probe outer(module, "outer", {length_row});
+  outer.refuse_ok = 1;
+  outer.start();
+  host->user({{Kind::ok}});
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: entry", "outer: start", "outer: resume at pers::top-prompt",
+                          "outer: OK refused", "outer: back at the top prompt"))
+      << "clear_termination takes the OK back and makes the last input top_prompt_input, and "
+         "the action goes on";
+  host->user({{Kind::ok}});
+  EXPECT_THAT(outer.log(), Contains("outer: end with OK")) << "after a refused OK, OK ends it";
+}
+
+TEST_F(Loop, AnInterruptRunsItsTransitionsAndResumesTheWaitingAction) {
+  Probe outer(module, "outer", {length_row});
+  Probe favourite(module, "favourite", {}, false);
+  favourite.share_log(outer);
+  outer.start();
+  EXPECT_EQ(favourite.interrupt(), favourite.result);
+  EXPECT_THAT(
+      outer.log(),
+      ElementsAre("outer: entry", "outer: start", "outer: interrupted", "favourite: entry",
+                  "favourite: start", "favourite: end with OK", "favourite: exit",
+                  "outer: continued", "outer: resume at pers::top-prompt after an interrupt"))
+      << "an interrupt runs (D frame2::action-interrupt-by-iaction) of the waiting dialog D, and "
+         "when the interrupting action has ended, (D frame2::action-continue-from-iaction), and "
+         "then resumes D with match_interrupt_transition true";
+
+  outer.log().clear();
+  host->user({typed(length), typed(4.0)});
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: resume at pers::top-prompt",
+                          "outer: resume at kx-catalog-modul::length", "outer: length took 4"))
+      << "entering its state again ends match_interrupt_transition, and the dialog goes on";
+}
+
+TEST_F(Loop, AnInterruptFromRunningCodeIsNeverCalledAndResumesNothing) {
+  Probe favourite(module, "favourite", {}, false);
+  bool called = true;
+  favourite.at_init = [&] { called = loop.vn_call_action_active_p(); };
+  Probe outer(module, "outer", {run("favourite", [&] {
+                loop.begin_action_call();
+                favourite.interrupt();
+                loop.end_action_call();
+              })});
+  favourite.share_log(outer);
+  outer.start({Keyword{"favourite"}});
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: entry", "outer: start", "outer: interrupted", "favourite: entry",
+                          "favourite: start", "favourite: end with OK", "favourite: exit",
+                          "outer: continued"))
+      << "an action interrupted from inside its running code, as in the browser, is not resumed";
+  EXPECT_FALSE(called) << "an interrupting action is never called, even inside an action call";
+}
+
+TEST_F(Loop, ACalledActionTakesItsArgumentsAndEndsWithOkWhenTheyRunOut) {
+  Probe inner(module, "inner", {length_row, part_row});
+  bool called = false;
+  inner.at_init = [&] { called = loop.vn_call_action_active_p(); };
+  Value result;
+  Probe outer(module, "outer", {length_row, run("call", [&] {
+                                  loop.begin_action_call();
+                                  result = inner.start({length, 12.5, part, plate});
+                                  loop.end_action_call();
+                                })});
+  inner.share_log(outer);
+  outer.start({Keyword{"call"}, length, 3.0});
+  EXPECT_TRUE(called) << "an action started inside an action call is called";
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: entry", "outer: start", "inner: entry", "inner: start",
+                          "inner: length took 12.5", "inner: part picked 1", "inner: end with OK",
+                          "inner: exit", "outer: length took 3"))
+      << "a called action takes objects as picks, runs at once to its end, ends with OK when "
+         "its arguments run out, and leaves its caller's arguments alone";
+  EXPECT_EQ(result, inner.result) << "eval_action_terminateal gives the called action's result";
+  EXPECT_THAT(inner.last_picks, ElementsAre(plate));
+}
+
+TEST_F(Loop, TheExceptionPathEndsTheAction) {
+  Probe outer(module, "outer", {run("fail", [] { throw Error("the probe fails"); })});
+  const int errors = host->errors_shown();
+  outer.start({Keyword{"fail"}});
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: entry", "outer: start", "outer: exception", "outer: exit"))
+      << "an Error that escapes the machine is shown, the machine is called for its exception "
+         "state, and the action ends";
+  EXPECT_EQ(host->errors_shown(), errors + 1) << "the loop shows an Error that escapes the machine";
+
+  outer.log().clear();
+  outer.start();
+  host->user({{Kind::abort}});
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: entry", "outer: start", "outer: exception", "outer: exit"))
+      << "abort calls the waiting machine for its exception state, and the action ends";
+  EXPECT_TRUE(outer.ended());
+}
+
+TEST_F(Loop, HandleTransitionAndCancelInTheMiddleOfAState) {
+  bool returned = false;
+  int ran = 0;
+  Probe outer(module, "outer", {length_row, run("stop", [&] {
+                                  EXPECT_FALSE(loop.input_buffer_is_empty_p())
+                                      << "arguments wait, so the input buffer is not empty";
+                                  EXPECT_TRUE(loop.handle_transition({}, false, "ran"))
+                                      << "handle_transition runs the stored procedure and gives "
+                                         "true while the action goes on";
+                                  EXPECT_TRUE(loop.handle_transition({}, false, "no-procedure"))
+                                      << "a key without a procedure is harmless";
+                                  loop.cancel();
+                                  returned = true;
+                                  EXPECT_TRUE(loop.input_buffer_is_empty_p())
+                                      << "cancel drops the remaining arguments";
+                                  EXPECT_TRUE(loop.match_terminate_transition())
+                                      << "after cancel the action is ending";
+                                  EXPECT_FALSE(loop.handle_transition({}, false, "ran"))
+                                      << "handle_transition gives false when the action is ending";
+                                })});
+  module.framework.set_transition("ran", [&] { ++ran; });
+  outer.start({Keyword{"stop"}, length, 5.0});
+  EXPECT_TRUE(returned) << "cancel returns to its caller";
+  EXPECT_EQ(ran, 1) << "handle_transition runs nothing when the action is ending";
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: entry", "outer: start", "outer: end cancelled", "outer: exit"));
+}
+
+TEST_F(Loop, CheckpointsHoldUntilTheOutermostActionEnds) {
+  Object spare = object("/rig/spare");
+  Checkpoint checkpoint;
+  Probe inner(module, "inner", {}, false);
+  Probe outer(module, "outer", {run("change", [&] {
+                checkpoint = modelling.vn_set_model_checkpoint();
+                modelling.delete_3d(spare);
+                loop.begin_action_call();
+                inner.start();
+                loop.end_action_call();
+                modelling.vn_return_to_model_checkpoint(checkpoint);
+                EXPECT_TRUE(inquiries.exists(spare))
+                    << "a checkpoint holds while the outermost action runs, "
+                       "also after a called action has ended";
+                modelling.delete_3d(spare);
+              })});
+  outer.start({Keyword{"change"}});
+  host->user({{Kind::ok}});
+  ASSERT_TRUE(outer.ended());
+  try {
+    modelling.vn_return_to_model_checkpoint(checkpoint);
+  } catch (const Error&) {
+    // Refusing a checkpoint that is forgotten is as good as ignoring it.
+  }
+  EXPECT_FALSE(inquiries.exists(spare))
+      << "the checkpoints are forgotten when the outermost action ends: nothing comes back";
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NE(modelling.create_multiple_pa(plate, "copy" + std::to_string(i), object("/rig")),
+              spare)
+        << "a handle is never reused, also after the checkpoints are forgotten";
+  }
+  EXPECT_FALSE(inquiries.exists(spare));
+}
+
+}  // namespace
+}  // namespace catalog::conformance

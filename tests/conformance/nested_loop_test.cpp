@@ -1,0 +1,72 @@
+// The input loops that run in the middle of a state: the question and the browser.
+#include "addon/library.h"
+#include "addon/variables.h"
+#include "host/system.h"
+#include "suite.h"
+
+namespace catalog::conformance {
+namespace {
+
+using Kind = UserInput::Kind;
+using testing::Contains;
+using testing::Not;
+
+class NestedLoop : public HostCase {
+ protected:
+  // A dialog that runs the code when it is given the keyword :nested.
+  Probe outer{module, "outer", {{"nested", Probe::Row::Kind::run, {}, [this] { nested(); }}}};
+  std::function<void()> nested;
+  const Value run_nested = Keyword{"nested"};
+};
+
+TEST_F(NestedLoop, AQuestionWaitsForItsAnswerInTheMiddleOfTheState) {
+  for (const auto& [answer, yes] :
+       {std::pair{Kind::yes, true}, std::pair{Kind::no, false}, std::pair{Kind::cancel, false}}) {
+    nested = [&] {
+      outer.log().push_back(module.displays.vn_display_question("Go on?") ? "yes" : "no");
+    };
+    outer.start();
+    outer.log().clear();
+    host->user({typed(run_nested), {answer}});
+    EXPECT_THAT(outer.log(), ElementsAre("outer: resume at pers::top-prompt", yes ? "yes" : "no"))
+        << "vn_display_question returns the answer, true only for yes, false when the user turns "
+           "away, and the machine that asks does not return meanwhile";
+  }
+}
+
+TEST_F(NestedLoop, TheBrowserLoadsTheChosenEntryInTheMiddleOfTheState) {
+  const std::string entry = host->loadable_entry();
+  Value loaded;
+  Value selected;
+  nested = [&] {
+    module.loaders.kx_catalog_laden(entry.substr(0, entry.rfind('/')));
+    loaded = module.get(variable::kx_catalog_part_to_pos);
+    selected = module.get(variable::kx_cat_uict_something_selected);
+    outer.log().push_back("browser closed");
+  };
+  outer.start();
+  outer.log().clear();
+  const int errors = host->errors_shown();
+  host->user({typed(run_nested), chosen(entry + "-that-is-not-there"), chosen(entry)});
+  EXPECT_EQ(host->errors_shown(), errors + 1)
+      << "a choice that cannot be loaded is shown as an error, and the browser stays open";
+  EXPECT_THAT(outer.log(), ElementsAre("outer: resume at pers::top-prompt", "browser closed"))
+      << "kx_catalog_laden returns only once an entry has been chosen, and the machine that "
+         "called it does not return meanwhile";
+  ASSERT_TRUE(loaded.object()) << "the loader sets kx_catalog_part_to_pos to the new instance";
+  EXPECT_TRUE(inquiries.exists(*loaded.object()));
+  EXPECT_EQ(inquiries.vn_inq_parent_obj(*loaded.object()), std::nullopt)
+      << "a loaded part is an instance under the root";
+  EXPECT_TRUE(selected.is_true()) << "the loader sets kx_cat_uict_something_selected on success";
+
+  for (const Kind away : {Kind::close, Kind::cancel}) {
+    outer.log().clear();
+    host->user({typed(run_nested), {away}});
+    EXPECT_THAT(outer.log(), ElementsAre("outer: resume at pers::top-prompt", "browser closed"));
+    EXPECT_FALSE(loaded) << "a loader that loads nothing leaves kx_catalog_part_to_pos empty";
+    EXPECT_FALSE(selected) << "... and kx_cat_uict_something_selected";
+  }
+}
+
+}  // namespace
+}  // namespace catalog::conformance

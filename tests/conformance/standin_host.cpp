@@ -1,0 +1,108 @@
+// The stand-in's adapter to the conformance suite: what a host team writes for its own host.
+#include <deque>
+#include <filesystem>
+#include <sstream>
+
+#include "host_under_test.h"
+#include "standin/addon/addon.h"
+#include "standin/host/lisp.h"
+#include "standin/host/model_file.h"
+#include "standin/host/module_file.h"
+
+namespace catalog::conformance {
+namespace {
+
+const std::string model_text = R"lisp((model
+  (assembly "rig" :origin (100 20 5) :u (0 0.6 0.8) :v (-1 0 0)
+    (part "plate" :contents "plate" :origin (5 0 0) :u (0 1 0) :v (0 0 1)
+      (face "top" :origin (0 0 10) :u (1 0 0) :v (0 0.8 0.6)))
+    (part "spare" :contents "plate" :origin (0 0 50)))
+  (assembly "bought" :read-only t
+    (part "nut")))
+)lisp";
+
+standin::Path temporary_home() {
+  std::string name =
+      (std::filesystem::temp_directory_path() / "catalog-conformance-XXXXXX").string();
+  if (!mkdtemp(name.data())) throw Error("no temporary directory for the host's home");
+  return name;
+}
+
+class StandinHost : public HostUnderTest {
+ public:
+  StandinHost() {
+    host_.terminal.ask = [this](const std::string& /*prompt*/) { return answer(); };
+  }
+  ~StandinHost() override { std::filesystem::remove_all(home_); }
+
+  Module& module() override { return addon_.module; }
+  std::span<const std::uint8_t> constant_data() override { return module_file_.constant_data(); }
+
+  std::string make_model() override {
+    standin::read_model(host_.model, standin::read_only_datum(model_text, "model").value(),
+                        "model");
+    return "/rig/plate:top";
+  }
+
+  std::string loadable_entry() override {
+    addon_.suite.kx_cat_uict_create_parts_win_dir();
+    addon_.suite.kx_cat_uict_copy_all_groups_to_user_dir();
+    return "firma/bolt";
+  }
+
+  void user(const std::vector<UserInput>& inputs) override {
+    queue_.assign(inputs.begin(), inputs.end());
+    while (!queue_.empty()) {
+      const UserInput input = queue_.front();
+      queue_.pop_front();
+      deliver(input);
+    }
+  }
+
+  int errors_shown() override { return host_.terminal.errors_shown(); }
+
+ private:
+  using Kind = UserInput::Kind;
+
+  void deliver(const UserInput& input) {
+    standin::Loop& loop = host_.loop;
+    if (!loop.has_action()) throw Error("no action waits for the user's input");
+    switch (input.kind) {
+      case Kind::value:
+      case Kind::pick: return loop.feed(input.value);  // an object is a pick
+      case Kind::ok: return loop.terminate(standin::Action::Termination::ok);
+      case Kind::cancel: return loop.terminate(standin::Action::Termination::cancel);
+      case Kind::abort: return loop.abort();
+      default: throw Error("no question and no browser is open for " + standin::print(input.value));
+    }
+  }
+
+  // The next input in the middle of a state; empty when the user turns away.
+  std::optional<Value> answer() {
+    if (queue_.empty()) return std::nullopt;
+    const UserInput input = queue_.front();
+    queue_.pop_front();
+    switch (input.kind) {
+      case Kind::yes: return Symbol{"yes"};
+      case Kind::no: return Symbol{"no"};
+      case Kind::choose: return List{Symbol{"choose"}, input.value};
+      case Kind::close: return List{Symbol{"choose"}};
+      case Kind::abort: throw standin::Aborted();
+      case Kind::cancel: return std::nullopt;
+      default: return input.value;
+    }
+  }
+
+  standin::Path home_ = temporary_home();
+  std::ostringstream out_;
+  standin::ModuleFile module_file_{standin::Path(BUILD_DIR) / "CATALOG.so"};
+  standin::Host host_{home_, out_, out_};
+  standin::Addon addon_{host_, standin::apply_settings(host_, {}, {})};
+  std::deque<UserInput> queue_;
+};
+
+}  // namespace
+
+std::unique_ptr<HostUnderTest> make_host_under_test() { return std::make_unique<StandinHost>(); }
+
+}  // namespace catalog::conformance
