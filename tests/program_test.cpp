@@ -27,6 +27,9 @@ TEST_F(Program, RunsEveryExampleWithoutAnError) {
               0)
         << script.path() << text("errors");
     EXPECT_THAT(text("saved"), Not(HasSubstr("KX-")));
+    // Each ends with a view, which is echoed as any input is, so that its output can be matched.
+    EXPECT_THAT(text("output"),
+                testing::AnyOf(HasSubstr("> (model)\n"), HasSubstr("> (catalog)\n")));
   }
   EXPECT_TRUE(is_present(files / "state/catalog-host/catalog/firma/bolt.entry"));
 }

@@ -55,7 +55,7 @@ bool Tools::run(const std::string& prompt, const char* head, const std::string& 
         action.subaction.exit_input = *input;
       } else if (!input->at(0).is_symbol(head) && !input->object()) {
         throw Error(print_brief(*input) + " is not expected here; give " + usage +
-                    ", or a row's keyword");
+                    loop_.or_rows(*input));
       } else if (!step(*input)) {
         continue;
       }
