@@ -61,6 +61,20 @@ TEST_F(Program, SavesNothingWhenItCannotStart) {
   EXPECT_THAT(text("output"), HasSubstr("--settings FILE"));
 }
 
+TEST_F(Program, SaysWhyAModelIsRefused) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "model:1: the file is empty"},
+      {"; mine\n\n", "model:1: the file holds no form, only comments and blank space"},
+      {"(model :current-part \"/a\" (assembly \"a\"))",
+       "model:1: model has :current-part \"/a\", which is an assembly, not a part"},
+  };
+  for (const auto& [model, error] : cases) {
+    files.write("model", model);
+    EXPECT_EQ(run("--model model"), 2);
+    EXPECT_EQ(text("errors"), "error: " + error + "\n");
+  }
+}
+
 TEST_F(Program, RunsNothingOfAMalformedScript) {
   files.write("script", "LoadStandardPart\n(choose \"firma/bolt\")\nok\n(pick \"/a\"");
   files.write("model", "(model) ; mine");
