@@ -75,6 +75,19 @@ TEST_F(Program, SaysWhyAModelIsRefused) {
   }
 }
 
+TEST_F(Program, SkipsTheInputWithANumberOutOfRangeAndGoesOn) {
+  files.write("script",
+              "LoadStandardPart 1e400\n(1\n 12abc) ok\nLoadStandardPart\n(choose "
+              "\"firma/bolt\")\nok\n");
+  EXPECT_EQ(run("--save saved script"), 1);
+  const std::string skipped =
+      " is not a finite number; the input that holds it is skipped to the "
+      "end of its line\n";
+  EXPECT_EQ(text("errors"),
+            "error: script:1: 1e400" + skipped + "error: script:3: 12abc" + skipped);
+  EXPECT_THAT(text("saved"), testing::AllOf(HasSubstr("\"bolt\""), Not(HasSubstr("bolt.1"))));
+}
+
 TEST_F(Program, RunsNothingOfAMalformedScript) {
   files.write("script", "LoadStandardPart\n(choose \"firma/bolt\")\nok\n(pick \"/a\"");
   files.write("model", "(model) ; mine");

@@ -79,6 +79,11 @@ std::optional<Console::Input> Console::next(const std::string& prompt) {
   while (reader_) {
     try {
       return read(prompt);
+    } catch (const Reader::Dropped& error) {
+      host_.terminal.location.clear();
+      host_.terminal.vn_display_error(
+          std::string(error.what()) +
+          "; the input that holds it is skipped to the end of its line");
     } catch (const Error& error) {
       // The reader names the place itself.
       host_.terminal.location.clear();
