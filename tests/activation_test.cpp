@@ -63,6 +63,10 @@ TEST(Activation, SettlesTheStandardAndTheStoredRecords) {
     EXPECT_EQ(desk.host().store.vn_get_persistent_data("ALL", "KX-CATALOG-MAIN-DS").has_value(),
               c.size_record);
   }
+  EXPECT_THAT(
+      Desk(rig_model, R"((:standard "ISO"))").type(""),
+      HasSubstr("settings.lisp: :standard \"ISO\" is none of DIN DIN-EN DIN+DIN-EN ANSI JIS "
+                "CHINESE, so DIN+DIN-EN is used unless one is stored\n"));
 }
 
 // What another module set reaches the windows rounded, and what no screen holds as 0.
