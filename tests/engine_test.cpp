@@ -105,7 +105,7 @@ TEST(Input, AMistakeIsNamedOnceAndTheInputStaysOpen) {
       {"12 " + pick({"h1.top"}), "give (pick"},
       {pick({"h1.top"}) + ":absd ", "give one of :besitzer :ka :con"},
       {":absd " + pick({"h1.top"}), "give (pick \"/path\" ...), or one of the rows :besitzer :ka"},
-      {pick({"h1.top"}) + ":abst abc 0 ", "no command abc; the prompt takes a length in mm"},
+      {pick({"h1.top"}) + ":abst abc 0 ", "no command abc, and the prompt takes a length in mm;"},
       {pick({"h1.top"}) + ":abst \"far\" 0 ", "give a length"},
       {pick({"h1.top"}) + ":besitzer (pick \"/bought\") (pick \"/\") ", "/bought is read-only"},
       {":ae_flaeche" + pick({"top", "under"}) + pick({"top"}) + point(20, 20, 10), "only one item"},

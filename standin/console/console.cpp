@@ -156,9 +156,9 @@ void Console::handle(const Input& input) {
   if (datum.symbol() && !ends) {
     const std::string prompt = loop.has_action() ? loop.current().prompt : "";
     if (const std::size_t hint = prompt.find(" ["); hint != std::string::npos)
-      throw Error("there is no command " + print_brief(datum) + "; the prompt takes " +
+      throw Error("there is no command " + print_brief(datum) + ", and the prompt takes " +
                   prompt.substr(hint + 2, prompt.size() - hint - 3) +
-                  ", (menu) lists the commands");
+                  "; (menu) lists the commands");
     throw Error("there is no command " + print_brief(datum) +
                 "; (menu) lists the commands, help the input");
   }
