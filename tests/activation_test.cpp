@@ -1,8 +1,11 @@
 #include <cstdlib>
 #include <limits>
+#include <map>
+#include <regex>
 
 #include "addon/variables.h"
 #include "desk.h"
+#include "standin/addon/message_texts.h"
 
 namespace standin {
 namespace {
@@ -63,6 +66,29 @@ TEST(Activation, SettlesTheStandardAndTheStoredRecords) {
     EXPECT_EQ(desk.host().store.vn_get_persistent_data("ALL", "KX-CATALOG-MAIN-DS").has_value(),
               c.size_record);
   }
+  EXPECT_THAT(
+      Desk(rig_model, R"((:standard "ISO"))").type(""),
+      HasSubstr("settings.lisp: :standard \"ISO\" is none of DIN DIN-EN DIN+DIN-EN ANSI JIS "
+                "CHINESE, so DIN+DIN-EN is used unless one is stored\n"));
+}
+
+// The compiler takes a number that is given twice, and a message without a text shows as an empty
+// row.
+TEST(Activation, GivesEachMessageANumberAndATextOfItsOwn) {
+  const std::string header = read_file(EXAMPLES_DIR "/../src/addon/messages.h");
+  const List texts = message_vector().items();
+  std::map<std::size_t, std::string> named;
+  const std::regex entry(R"((\w+) = (\d+))");
+  for (auto match = std::sregex_iterator(header.begin(), header.end(), entry);
+       match != std::sregex_iterator(); ++match) {
+    const std::string name = (*match)[1];
+    const auto number = static_cast<std::size_t>(std::stoul((*match)[2]));
+    const auto [earlier, unique] = named.emplace(number, name);
+    EXPECT_TRUE(unique) << name << " has the number of " << earlier->second;
+    EXPECT_TRUE(number < texts.size() && !texts[number].text_or_empty().empty())
+        << name << " has no text";
+  }
+  EXPECT_GT(named.size(), 100U);
 }
 
 // What another module set reaches the windows rounded, and what no screen holds as 0.

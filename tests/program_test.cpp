@@ -27,6 +27,9 @@ TEST_F(Program, RunsEveryExampleWithoutAnError) {
               0)
         << script.path() << text("errors");
     EXPECT_THAT(text("saved"), Not(HasSubstr("KX-")));
+    // Each ends with a view, which is echoed as any input is, so that its output can be matched.
+    EXPECT_THAT(text("output"),
+                testing::AnyOf(HasSubstr("> (model)\n"), HasSubstr("> (catalog)\n")));
   }
   EXPECT_TRUE(is_present(files / "state/catalog-host/catalog/firma/bolt.entry"));
 }
@@ -56,6 +59,33 @@ TEST_F(Program, SavesNothingWhenItCannotStart) {
   }
   EXPECT_EQ(run("--help"), 0);
   EXPECT_THAT(text("output"), HasSubstr("--settings FILE"));
+}
+
+TEST_F(Program, SaysWhyAModelIsRefused) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "model:1: the file is empty"},
+      {"; mine\n\n", "model:1: the file holds no form, only comments and blank space"},
+      {"(model :current-part \"/a\" (assembly \"a\"))",
+       "model:1: model has :current-part \"/a\", which is an assembly, not a part"},
+  };
+  for (const auto& [model, error] : cases) {
+    files.write("model", model);
+    EXPECT_EQ(run("--model model"), 2);
+    EXPECT_EQ(text("errors"), "error: " + error + "\n");
+  }
+}
+
+TEST_F(Program, SkipsTheInputWithANumberOutOfRangeAndGoesOn) {
+  files.write("script",
+              "LoadStandardPart 1e400\n(1\n 12abc) ok\nLoadStandardPart\n(choose "
+              "\"firma/bolt\")\nok\n");
+  EXPECT_EQ(run("--save saved script"), 1);
+  const std::string skipped =
+      " is not a finite number; the input that holds it is skipped to the "
+      "end of its line\n";
+  EXPECT_EQ(text("errors"),
+            "error: script:1: 1e400" + skipped + "error: script:3: 12abc" + skipped);
+  EXPECT_THAT(text("saved"), testing::AllOf(HasSubstr("\"bolt\""), Not(HasSubstr("bolt.1"))));
 }
 
 TEST_F(Program, RunsNothingOfAMalformedScript) {

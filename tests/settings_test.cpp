@@ -78,7 +78,10 @@ TEST(Favorites, NothingIsWrittenWithoutAKeyOrOverADamagedFile) {
   desk.run(load_pin + "ok RemoveFavoriteStandardPart :favorite \"a\"");
   const Path file = desk.files().write("home/favorites.lisp", "(favorites \"a\" \"b");
   for (const char* input : {"ok", "AddFavoriteStandardPart"})
-    EXPECT_THAT(desk.type(input), HasSubstr("favorites.lisp:1: "));
+    EXPECT_THAT(desk.type(input),
+                testing::AllOf(HasSubstr("favorites.lisp:1: "),
+                               HasSubstr("; no favourite is kept or shown until the file is "
+                                         "mended or removed")));
   // Nor by a caller that writes without reading first.
   desk.host().tables.create("mine", {"object"}, {{"c"}});
   EXPECT_THROW(desk.addon().favorites.kx_cat_uict_write_favorites("mine"), Error);

@@ -23,6 +23,10 @@ inline constexpr const char* kx_catalog_verzeichnis = "kx-catalog-laden::*kx-cat
 
 inline constexpr const char* kx_catalog_standards_name =
     "kx-catalog-laden::*kx-catalog-standards-name*";
+// What it may name. Activation makes any other name the fallback, but takes a stored one as it is.
+inline constexpr std::array<const char*, 6> standards{"DIN",  "DIN-EN", "DIN+DIN-EN",
+                                                      "ANSI", "JIS",    "CHINESE"};
+inline constexpr const char* fallback_standard = "DIN+DIN-EN";
 // The default material, and whether to warn about an unknown one.
 inline constexpr const char* kx_catalog_default_werkst =
     "kx-catalog-laden::*kx-catalog-default-werkst*";

@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include <algorithm>
 #include <span>
 
 #include "addon/library.h"
@@ -69,10 +70,8 @@ void take_stored_standard(Module& module) {
 }  // namespace
 
 void read_stored_settings(Module& module) {
-  if (!contains({"DIN", "DIN-EN", "DIN+DIN-EN", "ANSI", "JIS", "CHINESE"},
-                standards_name(module))) {
-    module.set(variable::kx_catalog_standards_name, "DIN+DIN-EN");
-  }
+  if (std::ranges::find(variable::standards, standards_name(module)) == variable::standards.end())
+    module.set(variable::kx_catalog_standards_name, variable::fallback_standard);
   if (!persistence_is_on(module)) return;
 
   if (const std::optional<Value> record = read_record(module, defaults_key)) {

@@ -9,17 +9,22 @@ namespace standin {
 
 std::vector<std::string> FavoritesFile::keys() const {
   if (!is_present(file_)) return {};
-  const std::string source = file_.string();
-  const Value contents = read_form(file_);
-  const Form form(contents, source);
-  if (form.head() != "favorites") form.fail("stands where (favorites ...) is expected");
+  try {
+    const std::string source = file_.string();
+    const Value contents = read_form(file_);
+    const Form form(contents, source);
+    if (form.head() != "favorites") form.fail("stands where (favorites ...) is expected");
 
-  std::vector<std::string> keys;
-  for (const Value& key : form.children()) {
-    if (!key.text()) form.fail("can hold only strings, not " + print_brief(key));
-    keys.push_back(*key.text());
+    std::vector<std::string> keys;
+    for (const Value& key : form.children()) {
+      if (!key.text()) form.fail("can hold only strings, not " + print_brief(key));
+      keys.push_back(*key.text());
+    }
+    return keys;
+  } catch (const Error& error) {
+    throw Error(std::string(error.what()) +
+                "; no favourite is kept or shown until the file is mended or removed");
   }
-  return keys;
 }
 
 void FavoritesFile::kx_cat_uict_read_favorites(const std::string& table) {

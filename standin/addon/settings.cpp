@@ -1,8 +1,11 @@
 #include "standin/addon/settings.h"
 
+#include <algorithm>
+
 #include "addon/variables.h"
 #include "standin/addon/message_texts.h"
 #include "standin/host/form.h"
+#include "standin/host/lisp.h"
 
 namespace standin {
 namespace {
@@ -73,7 +76,16 @@ Settings apply_settings(Host& host, const Value& list, const std::string& source
   set_fixed_variables(host);
   Environment& lisp = host.environment;
   lisp.set(variable::kx_zoravex_name, form.text("product-name").value_or("Quorvantis"));
-  lisp.set(variable::kx_catalog_standards_name, form.text("standard").value_or("DIN+DIN-EN"));
+  const std::string standard = form.text("standard").value_or(variable::fallback_standard);
+  if (std::ranges::find(variable::standards, standard) == variable::standards.end()) {
+    std::string known;
+    for (const char* name : variable::standards)
+      known += std::string(known.empty() ? "" : " ") + name;
+    host.terminal.warn(source + ": :standard " + print_brief(Value(standard)) + " is none of " +
+                       known + ", so " + variable::fallback_standard +
+                       " is used unless one is stored");
+  }
+  lisp.set(variable::kx_catalog_standards_name, standard);
   lisp.set(variable::kx_zoravex_persistent_data, on_unless_given("product-persistence"));
   lisp.set(variable::kx_catalog_persistent_data, on_unless_given("catalog-persistence"));
   lisp.set(variable::kx_catalog_store_last_load_owner, form.flag("propose-last-owner"));

@@ -79,6 +79,11 @@ std::optional<Console::Input> Console::next(const std::string& prompt) {
   while (reader_) {
     try {
       return read(prompt);
+    } catch (const Reader::Dropped& error) {
+      host_.terminal.location.clear();
+      host_.terminal.vn_display_error(
+          std::string(error.what()) +
+          "; the input that holds it is skipped to the end of its line");
     } catch (const Error& error) {
       // The reader names the place itself.
       host_.terminal.location.clear();
@@ -122,7 +127,6 @@ Console::Input Console::with_arguments(Reader& reader, Value datum) {
 
 // The prompt's hint in brackets is for someone who has yet to type.
 void Console::echo(const std::string& prompt, const Input& input) {
-  if (is_view(input.datum)) return;
   std::ostream& out = host_.terminal.out();
   out << prompt.substr(0, prompt.find(" [")) << "> "
       << print_brief(input.datum.symbol() ? Symbol{reader_->spelling()} : input.datum);
@@ -149,9 +153,15 @@ void Console::handle(const Input& input) {
   if (is_command(datum)) return run_command(input);
   if (datum.is_symbol("yes") || datum.is_symbol("no")) throw Error("no question is open");
   const bool ends = datum.is_symbol("ok") || datum.is_symbol("cancel") || datum.is_symbol("abort");
-  if (datum.symbol() && !ends)
+  if (datum.symbol() && !ends) {
+    const std::string prompt = loop.has_action() ? loop.current().prompt : "";
+    if (const std::size_t hint = prompt.find(" ["); hint != std::string::npos)
+      throw Error("there is no command " + print_brief(datum) + ", and the prompt takes " +
+                  prompt.substr(hint + 2, prompt.size() - hint - 3) +
+                  "; (menu) lists the commands");
     throw Error("there is no command " + print_brief(datum) +
                 "; (menu) lists the commands, help the input");
+  }
   if (!loop.has_action() && !datum.symbol() && !datum.items().empty() && !is_answer_form(datum))
     throw Error("there is no input " + print_brief(datum) + "; help lists the input");
   if (!loop.has_action())

@@ -40,6 +40,14 @@ const char* const input_text = R"(Input:
   (move :by (0 0 5) :turn 90 :about (0 0 1))   the positioning tool
   yes  no  ok  cancel  abort  help
   (model)  (panel)  (menu)  (catalog)    print it
+
+Panel:
+  (*)  ( )       the chosen one of rows that exclude each other; one not chosen
+  [x]  [ ]       a switch that is on, or a value that is given; one that is not
+  >              the row whose value the prompt asks for
+  (disabled)     a row that takes no input now
+  (interrupted)  after the title: another dialog runs until it ends
+  [ok]           the dialog has every value that ok needs
 )";
 
 Options parse_options(std::span<const std::string_view> arguments) {

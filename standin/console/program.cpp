@@ -14,9 +14,14 @@ enum ExitStatus { success = 0, error_shown = 1, cannot_start = 2 };
 bool is_well_formed(const std::string& script, const std::string& source, Terminal& terminal) {
   std::istringstream text(script);
   try {
-    for (Reader reader(text, source); reader.read();) {
+    // What is dropped is reported where the script is run.
+    Reader reader(text, source);
+    for (;;) {
+      try {
+        if (!reader.read()) return true;
+      } catch (const Reader::Dropped&) {
+      }
     }
-    return true;
   } catch (const Error& error) {
     terminal.vn_display_error(error.what());
     return false;

@@ -104,7 +104,10 @@ std::string read_file(const Path& path) {
 }
 
 Value read_form(const Path& path) {
-  const std::optional<Value> form = read_only_datum(read_file(path), path.string());
+  const std::string text = read_file(path);
+  const std::optional<Value> form = read_only_datum(text, path.string());
+  if (!form && text.find_first_not_of(" \t\n\r\f\v") != std::string::npos)
+    throw Error(path.string() + ":1: the file holds no form, only comments and blank space");
   if (!form) throw Error(path.string() + ":1: the file is empty");
   return *form;
 }

@@ -54,18 +54,24 @@ std::string Framework::disabled_input_error_text(const std::string& dialog,
   return row_name(dialog, keyword) + " is disabled at the moment";
 }
 
-void Framework::display_invalid_top_opt_input_error(const std::string& dialog, const Value& input) {
+// A dialog's variables without a row are its command's arguments, which a panel does not show.
+std::string Framework::accepted_keywords(const std::string& dialog) const {
+  const DialogUiData& ui = registration(dialog).ui;
   std::string accepted;
-  for (const VariableUi& variable : registration(dialog).ui.variables_ui) {
+  for (const VariableUi& variable : ui.variables_ui) {
     if (variable.type == RowType::none || variable.type == RowType::subtitle ||
         variable.type == RowType::separator)
       continue;
     const PanelSet::Row* row = panels_.find_row(dialog, variable.keyword);
-    if (!row || (row->shown.enabled && row->shown.visible))
+    if (row ? row->shown.enabled && row->shown.visible : ui.panel_name.empty())
       accepted += ":" + variable.keyword + " ";
   }
-  displays_.vn_display_error(print_brief(input) + " is not expected here; give one of " + accepted +
-                             "ok cancel");
+  return accepted;
+}
+
+void Framework::display_invalid_top_opt_input_error(const std::string& dialog, const Value& input) {
+  displays_.vn_display_error(print_brief(input) + " is not expected here; give one of " +
+                             accepted_keywords(dialog) + "ok cancel");
 }
 
 }  // namespace standin

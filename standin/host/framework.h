@@ -59,6 +59,8 @@ class Framework : public DialogFramework {
     callbacks_[{dialog, kind}] = std::move(callback);
   }
   const Registration& registration(const std::string& dialog) const;
+  // The keywords of the rows that take input now, each followed by a space.
+  std::string accepted_keywords(const std::string& dialog) const;
   const std::map<std::string, std::function<void()>>& transitions() const { return transitions_; }
   // A key without a procedure is harmless.
   void run_transition(const std::string& key) const;

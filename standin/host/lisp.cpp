@@ -80,14 +80,24 @@ std::optional<Value> Reader::read() {
   if (!skip_blanks()) return std::nullopt;
   datum_line_ = line_number_;
   spelling_ = peek_token();
-  return read_datum(0);
+  return read_whole_datum();
 }
 
 std::optional<Value> Reader::read_argument() {
   if (!skip_blanks_on_line()) return std::nullopt;
   const char first = line_[column_];
   if (first != ':' && first != '"' && !looks_like_number(peek_token())) return std::nullopt;
-  return read_datum(0);
+  return read_whole_datum();
+}
+
+Value Reader::read_whole_datum() {
+  dropped_.reset();
+  Value datum = read_datum(0);
+  if (dropped_) {
+    column_ = line_.size();
+    throw Dropped(*std::exchange(dropped_, {}));
+  }
+  return datum;
 }
 
 std::string Reader::location() const { return source_ + ":" + std::to_string(datum_line_); }
@@ -186,8 +196,13 @@ Value Reader::read_atom() {
   if (std::ranges::any_of(token, is_forbidden) || token == ":") {
     fail(line_number_, "expected a list, string, number, keyword or symbol");
   }
-  if (looks_like_number(token))
-    fail(line_number_, print_brief(Symbol{std::string(token)}) + " is not a finite number");
+  if (looks_like_number(token)) {
+    if (!dropped_) {
+      dropped_ = source_ + ":" + std::to_string(line_number_) + ": " +
+                 print_brief(Symbol{std::string(token)}) + " is not a finite number";
+    }
+    return {};
+  }
 
   if (token.starts_with(':')) return Keyword{lower_case(token.substr(1))};
   std::string name = lower_case(token);

@@ -14,6 +14,12 @@ namespace standin {
 // no further than the line that it needs, so it also serves a terminal.
 class Reader {
  public:
+  // A datum that is whole but holds a number that cannot be read, such as 1e400. It is dropped
+  // with the rest of its last line, and the next datum can be read as if it had not been there.
+  struct Dropped : Error {
+    using Error::Error;
+  };
+
   // `source` names the input in error messages.
   Reader(std::istream& input, std::string source) : input_(input), source_(std::move(source)) {}
 
@@ -38,6 +44,8 @@ class Reader {
   bool skip_blanks_on_line();
   bool skip_blanks(bool within = false);
   Value read_datum(int depth);
+  // Reads a whole datum, and throws `Dropped` for the first number in it that cannot be read.
+  Value read_whole_datum();
   Value read_list(int depth);
   Value read_string();
   std::string_view peek_token() const;
@@ -51,6 +59,7 @@ class Reader {
   int line_number_ = 0;
   int datum_line_ = 0;
   std::string spelling_;
+  std::optional<std::string> dropped_;  // why the datum being read is dropped
 };
 
 // The one datum of a text; empty when there is none, and an error when there are more.

@@ -128,6 +128,14 @@ bool Loop::has_panel(const Action& action) const {
   return !framework_.registration(action.dialog).ui.panel_name.empty();
 }
 
+std::string Loop::or_rows(const Value& input) const {
+  const std::string dialog = panel_dialog();
+  const std::string keywords =
+      input.keyword() && !dialog.empty() ? framework_.accepted_keywords(dialog) : std::string();
+  if (keywords.empty()) return ", or a row's keyword";
+  return ", or one of the rows " + keywords.substr(0, keywords.size() - 1);
+}
+
 std::string Loop::panel_dialog() const {
   for (auto action = stack_.rbegin(); action != stack_.rend(); ++action) {
     if (has_panel(**action)) return (*action)->dialog;
@@ -178,7 +186,7 @@ bool Loop::try_conversions(Expected expected) {
 
 void Loop::invalid_action_input() {
   displays_.vn_display_error(print_brief(current().last_input) + " is not expected here; give " +
-                             describe(current().expected) + ", or a row's keyword");
+                             describe(current().expected) + or_rows(current().last_input));
 }
 
 bool Loop::handle_transition(const Value& /*value*/, bool /*prompted*/, const std::string& key) {

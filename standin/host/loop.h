@@ -98,6 +98,8 @@ class Loop : public ActionLoop, public Highlights {
   Action& current() { return stack_.empty() ? idle_ : *stack_.back(); }
   // The innermost dialog that has a panel; empty when there is none.
   std::string panel_dialog() const;
+  // What an error adds to what a prompt takes: the rows, named when the input looks like one.
+  std::string or_rows(const Value& input) const;
   // The next line that a dialog has queued.
   std::optional<std::string> take_buffered();
 

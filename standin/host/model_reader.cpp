@@ -3,6 +3,7 @@
 #include "standin/host/frames.h"
 #include "standin/host/lisp.h"
 #include "standin/host/model_file.h"
+#include "standin/host/tools.h"
 
 namespace standin {
 namespace {
@@ -197,8 +198,10 @@ std::optional<Object> read_current(Model& model, const Form& form, const char* k
   const std::optional<std::string> path = form.text(key);
   if (!path) return std::nullopt;
   const std::optional<Object> object = model.find(*path);
-  if (!object || model.type(*object) != type)
-    form.fail("has no such :" + std::string(key) + ": " + print_brief(*path));
+  if (!object) form.fail("has no such :" + std::string(key) + ": " + print_brief(*path));
+  if (model.type(*object) != type)
+    form.fail("has :" + std::string(key) + " " + print_brief(*path) + ", which is " +
+              describe(model.type(*object)) + ", not " + describe(type));
   return object;
 }
 

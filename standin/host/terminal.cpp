@@ -14,6 +14,11 @@ void Terminal::vn_display_error(const std::string& text) {
 
 void Terminal::display(const std::string& text) { out_ << text << '\n'; }
 
+void Terminal::warn(const std::string& text) {
+  out_.flush();
+  errors_ << "warning: " + text + "\n";
+}
+
 bool Terminal::vn_display_question(const std::string& text) {
   while (const std::optional<Value> answer = ask(text + " [yes, no]")) {
     if (answer->is_symbol("yes") || answer->is_symbol("no")) return answer->is_symbol("yes");

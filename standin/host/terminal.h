@@ -21,6 +21,8 @@ class Terminal : public Displays {
   void vn_display_error(const std::string& text) override;
   void display(const std::string& text) override;
   bool vn_display_question(const std::string& text) override;
+  // Says what the stand-in itself makes of doubtful input; it is no error.
+  void warn(const std::string& text);
 
   std::ostream& out() { return out_; }
   int errors_shown() const { return errors_shown_; }

@@ -13,6 +13,15 @@ namespace {
 // Errors in console input get their place from the console.
 const std::string no_file;
 
+Vec3 require_direction(std::optional<Vec3> given, const std::string& usage) {
+  if (!given) throw Error("give " + usage);
+  const std::optional<Vec3> direction = unit(*given);
+  if (!direction) throw Error("a direction cannot be zero");
+  return *direction;
+}
+
+}  // namespace
+
 std::string describe(Focus focus) {
   if (focus == Focus::face) return "a face";
   constexpr std::pair<Focus, const char*> names[] = {
@@ -31,15 +40,6 @@ std::string describe(Focus focus) {
   return text;
 }
 
-Vec3 require_direction(std::optional<Vec3> given, const std::string& usage) {
-  if (!given) throw Error("give " + usage);
-  const std::optional<Vec3> direction = unit(*given);
-  if (!direction) throw Error("a direction cannot be zero");
-  return *direction;
-}
-
-}  // namespace
-
 bool Tools::run(const std::string& prompt, const char* head, const std::string& usage,
                 const ExitInputs& exits, const Step& step) {
   Action& action = loop_.current();
@@ -55,7 +55,7 @@ bool Tools::run(const std::string& prompt, const char* head, const std::string& 
         action.subaction.exit_input = *input;
       } else if (!input->at(0).is_symbol(head) && !input->object()) {
         throw Error(print_brief(*input) + " is not expected here; give " + usage +
-                    ", or a row's keyword");
+                    loop_.or_rows(*input));
       } else if (!step(*input)) {
         continue;
       }

@@ -5,6 +5,9 @@
 
 namespace standin {
 
+// What objects of these types are called in messages, such as "a part or an assembly".
+std::string describe(Focus focus);
+
 // The selection, the positioning tool and the measurements, which take their input as forms.
 class Tools : public Subactions {
  public:
