@@ -76,7 +76,8 @@ void print_to(std::string& out, const Value& value, std::size_t limit) {
 
 }  // namespace
 
-std::optional<Value> Reader::read() {
+std::optional<Value> Reader::read(int depth) {
+  kept_depth_ = depth;
   if (!skip_blanks()) return std::nullopt;
   datum_line_ = line_number_;
   spelling_ = peek_token();
@@ -148,7 +149,9 @@ Value Reader::read_list(int depth) {
       items.shrink_to_fit();
       return {std::move(items), line};
     }
-    items.push_back(read_datum(depth));
+    const bool left_out = depth > kept_depth_ || (depth == kept_depth_ && line_[column_] == '(');
+    Value item = read_datum(depth);
+    if (!left_out) items.push_back(std::move(item));
   }
   fail(line, "the input ends before this \"(\" is closed");
 }
@@ -202,9 +205,13 @@ void Reader::fail(int line, const std::string& what) {
 
 std::optional<Value> read_only_datum(std::string text, const std::string& source) {
   std::istringstream input(std::move(text));
+  return read_only_datum(input, source);
+}
+
+std::optional<Value> read_only_datum(std::istream& input, const std::string& source, int depth) {
   Reader reader(input, source);
-  std::optional<Value> datum = reader.read();
-  if (datum && reader.read())
+  std::optional<Value> datum = reader.read(depth);
+  if (datum && reader.read(0))
     throw Error(reader.location() + ": only one form is expected in this file");
   return datum;
 }
