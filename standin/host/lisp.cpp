@@ -141,15 +141,18 @@ Value Reader::read_list(int depth) {
   if (depth > deepest_list)
     fail(line, "lists are nested more than " + std::to_string(deepest_list) + " deep");
   ++column_;
+  // A list that is left out holds nothing, so that reading it takes no memory.
+  const bool kept = depth <= kept_depth_;
   List items;
-  items.reserve(3);
+  if (kept) items.reserve(3);
   while (skip_blanks(true)) {
     if (line_[column_] == ')') {
       ++column_;
+      if (!kept) return {};
       items.shrink_to_fit();
       return {std::move(items), line};
     }
-    const bool left_out = depth > kept_depth_ || (depth == kept_depth_ && line_[column_] == '(');
+    const bool left_out = !kept || (depth == kept_depth_ && line_[column_] == '(');
     Value item = read_datum(depth);
     if (!left_out) items.push_back(std::move(item));
   }
