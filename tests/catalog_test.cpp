@@ -1,3 +1,5 @@
+#include <new>
+
 #include "desk.h"
 
 namespace standin {
@@ -25,6 +27,16 @@ TEST(Catalogue, ListsAllThatItCanAndNamesWhatItCannot) {
     EXPECT_THAT(listing, HasSubstr(line));
   }
   EXPECT_THAT(listing, Not(HasSubstr("broken")));
+}
+
+TEST(Catalogue, AnEntryForWhichTheMemoryRunsOutIsNamedAndTheListingGoesOn) {
+  Desk desk;
+  desk.host().faults.hook = [](std::string_view operation) {
+    if (operation == "list entry") throw std::bad_alloc();
+  };
+  EXPECT_THAT(desk.type("(catalog)"),
+              HasSubstr("home/catalog/firma/pin.entry: cannot be listed: the memory ran out"));
+  EXPECT_THAT(desk.output(), HasSubstr("  normteile/washers/\n"));
 }
 
 }  // namespace

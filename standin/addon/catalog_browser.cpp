@@ -102,6 +102,7 @@ void CatalogBrowser::print() {
       if (item.is_group) out << "  " << item.path << "/\n";
       if (!item.error.empty()) throw Error(item.error);
       if (item.is_group) return;
+      host_.faults.check("list entry");
       const std::string parameters = Entry(files_, item.path, Entry::Reading::outline).parameters();
       out << "  " << item.path << (parameters.empty() ? "" : "  with ") << parameters << '\n';
     });
