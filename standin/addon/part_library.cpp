@@ -78,13 +78,14 @@ int PartLibrary::kx_cat_uict_group_csl_file_to_ltab(const std::string& group,
                                                     const std::string& table) {
   try {
     if (!files_.is_group(group)) return 1;
-    std::vector<List> rows;
     // A group that cannot be read is still a group, and what is stored into it says why it fails.
     std::vector<CatalogFiles::Item> items;
     try {
       items = files_.list(group);
     } catch (const Error&) {
     }
+    std::vector<List> rows;
+    rows.reserve(items.size());
     for (const CatalogFiles::Item& item : items) rows.push_back({item.path, item.is_group});
     host_.tables.create(table, {"object", "group"}, std::move(rows));
     return 0;
