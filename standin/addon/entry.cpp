@@ -55,6 +55,7 @@ Entry::Entry(const CatalogFiles& files, const std::string& path, Reading reading
 }
 
 void Entry::read_rows(const Form& table, Reading reading) {
+  rows_.reserve(table.children().size());
   for (const Value& item : table.children()) {
     Form row = table.child(item);
     if (row.head() != "row") row.fail("stands where (row \"name\" (part ...)) is expected");
