@@ -15,8 +15,9 @@ const std::string dynamic = R"((:modules ("DYNAMIC_PARAMETRICS")))";
 // Every file under the scratch directory with its text.
 std::string all_files(Desk& desk) {
   std::set<std::string> files;
+  std::error_code ignored;
   for (const auto& file : std::filesystem::recursive_directory_iterator(desk.files() / "")) {
-    files.insert(file.path().string() + (file.is_regular_file() ? read_file(file) : ""));
+    files.insert(file.path().string() + (file.is_regular_file(ignored) ? read_file(file) : ""));
   }
   return std::accumulate(files.begin(), files.end(), std::string());
 }
@@ -57,6 +58,7 @@ TEST(Store, ARefusedStoreWritesNothing) {
                                             desk.files() / "home/catalog/firma/link");
   std::filesystem::create_directory_symlink("../normteile",
                                             desk.files() / "home/catalog/firma/side");
+  std::filesystem::create_symlink("loop", desk.files() / "home/catalog/firma/loop");
   const std::string before = all_files(desk);
   const std::string part = "StoreStandardPart (pick \"/kit\") :gr ";
   const std::string extrusion = "StoreWpExtrusion :wp (pick \"/sketch\") ";
@@ -66,6 +68,10 @@ TEST(Store, ARefusedStoreWritesNothing) {
       {part + "\"\" ok", "not a path inside"},
       {part + "\"firma/link\" ok", "not a path inside"},
       {part + "\"firma/none\" ok", "no group"},
+      {part + "\"firma/loop\" ok", "\"firma/loop\" cannot be looked at: it is a loop of links"},
+      {part + "\"firma/loop/x\" ok", "\"firma/loop/x\" cannot be looked at: it is a loop of links"},
+      {extrusion + ":gr \"firma/loop\" ok", "it is a loop of links"},
+      {part + "\"firma/a\tb\" ok", "\"firma/a\tb\" holds a control character"},
       {part + print("firma/" + long_name) + " ok", "too long for a name: it has 300 bytes"},
       {part + print(deep_group) + " ok", "is too long: its file name has"},
       {"StoreStandardPart (pick " + print("/" + long_name) + ") :gr \"firma\" ok",

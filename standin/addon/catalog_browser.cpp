@@ -1,6 +1,7 @@
 #include "standin/addon/catalog_browser.h"
 
 #include <algorithm>
+#include <new>
 #include <ostream>
 
 #include "addon/messages.h"
@@ -81,17 +82,30 @@ Value CatalogBrowser::choose(const Value& form) {
   return *path;
 }
 
+// What cannot be listed is reported on its line, and the listing goes on.
 void CatalogBrowser::print() {
   std::ostream& out = host_.terminal.out();
   out << "Main group: " << main_group_ << '\n';
-  for (const CatalogFiles::Item& item : files_.list({})) {
+  const auto report = [&](const std::string& what, const auto& list) {
     try {
-      const std::string parameters = item.is_group ? "" : Entry(files_, item.path).parameters();
-      out << "  " << item.path << (item.is_group ? "/" : "")
-          << (parameters.empty() ? "" : "  with ") << parameters << '\n';
+      list();
     } catch (const Error& error) {
       host_.terminal.vn_display_error(error.what());
+    } catch (const std::bad_alloc&) {
+      host_.terminal.vn_display_error(what + ": cannot be listed: the memory ran out");
     }
+  };
+  std::vector<CatalogFiles::Item> items;
+  report(files_.root().string(), [&] { items = files_.list({}); });
+  for (const CatalogFiles::Item& item : items) {
+    report((files_.root() / (item.path + (item.is_group ? "" : ".entry"))).string(), [&] {
+      if (item.is_group) out << "  " << item.path << "/\n";
+      if (!item.error.empty()) throw Error(item.error);
+      if (item.is_group) return;
+      host_.faults.check("list entry");
+      const std::string parameters = Entry(files_, item.path, Entry::Reading::outline).parameters();
+      out << "  " << item.path << (parameters.empty() ? "" : "  with ") << parameters << '\n';
+    });
   }
   for (const std::string& key : favorites_.keys()) out << "Favourite: " << key << '\n';
 }

@@ -18,15 +18,17 @@ namespace fs = std::filesystem;
 // Where the sample's groups are put together; no group of the catalogue.
 constexpr std::string_view staging_prefix = ".copying-";
 
-bool is_plain_component(std::string_view name) {
-  const auto is_control = [](char c) { return static_cast<unsigned char>(c) < ' '; };
-  return is_base_name(name) && std::ranges::none_of(name, is_control);
-}
+bool is_control(char c) { return static_cast<unsigned char>(c) < ' '; }
 
 // What the file system that holds the catalogue allows, in bytes; the usual when it does not say.
 std::size_t file_system_limit(const Path& root, int name, long usual) {
   const long limit = pathconf(root.c_str(), name);
   return static_cast<std::size_t>(limit > 0 ? limit : usual);
+}
+
+std::string describe(const std::error_code& error) {
+  return error == std::errc::too_many_symbolic_link_levels ? "it is a loop of links"
+                                                           : error.message();
 }
 
 }  // namespace
@@ -39,11 +41,15 @@ Path CatalogFiles::resolve(const std::string& path, const char* ending) const {
     return Error(what + " has " + std::to_string(length) + " bytes, and the file system allows " +
                  std::to_string(limit));
   };
+  if (std::ranges::any_of(path, is_control)) {
+    throw Error(print_brief(path) +
+                " holds a control character, which no name in the catalogue may hold");
+  }
   const std::size_t longest_name = file_system_limit(root_, _PC_NAME_MAX, NAME_MAX);
   for (std::size_t start = 0; start <= path.size();) {
     const std::size_t end = std::min(path.find('/', start), path.size());
     const std::string name = path.substr(start, end - start);
-    if (!is_plain_component(name)) throw refuse();
+    if (!is_base_name(name)) throw refuse();
     const std::string file_name = end == path.size() ? name + ending : name;
     if (file_name.size() > longest_name) {
       throw too_long(print_brief(name) + " is too long for a name: " +
@@ -69,10 +75,25 @@ Path CatalogFiles::resolve(const std::string& path, const char* ending) const {
     throw Error(print_brief(path) + " is too long once its links are followed: the file system " +
                 "allows " + std::to_string(longest_path) + " bytes");
   }
-  if (error || std::mismatch(inside.begin(), inside.end(), actual.begin(), actual.end()).first !=
-                   inside.end())
+  if (error) throw Error(print_brief(path) + " cannot be looked at: " + describe(error));
+  if (std::mismatch(inside.begin(), inside.end(), actual.begin(), actual.end()).first !=
+      inside.end())
     throw refuse();
   return file;
+}
+
+// A link that leads nowhere is most likely a shared drive that is not mounted, which a new folder
+// would hide; creating one fails anyway, since the link is in the way.
+void CatalogFiles::create() const {
+  std::error_code error;
+  if (fs::is_symlink(root_, error)) {
+    if (fs::status(root_, error).type() == fs::file_type::not_found) {
+      throw Error(root_.string() + " is a link to " + fs::read_symlink(root_, error).string() +
+                  ", which leads nowhere: mount the drive that holds it, or remove the link");
+    }
+    if (error) throw Error(root_.string() + ": cannot be looked at: " + describe(error));
+  }
+  make_directories(root_);
 }
 
 void CatalogFiles::install_sample() const {
@@ -108,8 +129,8 @@ std::string CatalogFiles::actual_path(const std::string& path) const {
   return fs::relative(entry_file(path), root_, ignored).string();
 }
 
-Value CatalogFiles::read_entry(const std::string& path) const {
-  if (is_entry(path)) return read_form(entry_file(path));
+Value CatalogFiles::read_entry(const std::string& path, int depth) const {
+  if (is_entry(path)) return read_form(entry_file(path), depth);
   if (is_group(path))
     throw Error(print_brief(path) + " is a group, not an entry; (catalog) lists the entries");
   throw Error("the catalogue has no entry " + print_brief(path) + "; (catalog) lists what it has");
@@ -119,18 +140,42 @@ void CatalogFiles::write_entry(const std::string& path, const std::string& text)
   write_file(entry_file(path), text, faults_);
 }
 
+// Each folder is read whole and closed before the next is opened, so that a deep catalogue needs
+// one descriptor at a time. A link to a folder is listed as a group and not followed, which keeps
+// loops and other trees out.
 std::vector<CatalogFiles::Item> CatalogFiles::list(const std::string& group) const {
+  const Path top = group.empty() ? root_ : resolve(group, "");
   std::vector<Item> items;
-  std::error_code error;
-  for (fs::recursive_directory_iterator at(group.empty() ? root_ : resolve(group, ""), error), end;
-       !error && at != end; at.increment(error)) {
-    const Path relative = at->path().lexically_relative(root_);
-    if (at->path().filename().string().starts_with(staging_prefix)) {
-      at.disable_recursion_pending();
-    } else if (is_folder(at->path())) {
-      items.push_back({relative.string(), true});
-    } else if (relative.extension() == ".entry") {
-      items.push_back({Path(relative).replace_extension().string(), false});
+  std::vector<Path> folders{top};
+  while (!folders.empty()) {
+    const Path folder = std::move(folders.back());
+    folders.pop_back();
+    std::vector<fs::directory_entry> found;
+    std::error_code error;
+    for (fs::directory_iterator at(folder, error), end; !error && at != end; at.increment(error))
+      found.push_back(*at);
+    if (error == std::errc::no_such_file_or_directory && folder == top) return {};
+    if (error) {
+      const std::string cause = folder.string() + ": cannot be listed: " + describe(error);
+      if (folder == top) throw Error(cause);
+      const std::string path = folder.lexically_relative(root_).string();
+      std::ranges::find(items, path, &Item::path)->error = cause;
+    }
+
+    for (const fs::directory_entry& file : found) {
+      const Path relative = file.path().lexically_relative(root_);
+      if (file.path().filename().string().starts_with(staging_prefix)) continue;
+      const fs::file_status status = fs::status(file.path(), error);
+      if (fs::is_directory(status)) {
+        items.push_back({relative.string(), true});
+        if (!file.is_symlink(error)) folders.push_back(file.path());
+      } else if (relative.extension() == ".entry") {
+        items.push_back({Path(relative).replace_extension().string(), false});
+      } else if (error && error != std::errc::no_such_file_or_directory) {
+        // A link that cannot be followed may stand for a group as well as an entry.
+        items.push_back({relative.string(), false,
+                         file.path().string() + ": cannot be looked at: " + describe(error)});
+      }
     }
   }
   std::ranges::sort(items, {}, [](const Item& item) { return Path(item.path); });

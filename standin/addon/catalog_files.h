@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,15 @@ class CatalogFiles {
   struct Item {
     std::string path;
     bool is_group;
+    // Why it could not be looked into; what it holds is missing from the list.
+    std::string error;
   };
 
   CatalogFiles(Path root, const Faults& faults) : root_(std::move(root)), faults_(faults) {}
 
   const Path& root() const { return root_; }
+  // Makes the catalogue's folder when it is missing.
+  void create() const;
   // Copies in the sample's groups that are missing.
   void install_sample() const;
 
@@ -28,11 +33,13 @@ class CatalogFiles {
   Path entry_file(const std::string& path) const { return resolve(path, ".entry"); }
   // Where the entry's file lies in the catalogue once all links are followed.
   std::string actual_path(const std::string& path) const;
-  // Fails when there is no such entry, or its text is no form.
-  Value read_entry(const std::string& path) const;
+  // Fails when there is no such entry, or its text is no form. Lists nested deeper than `depth`
+  // are checked and left out.
+  Value read_entry(const std::string& path, int depth = std::numeric_limits<int>::max()) const;
   void write_entry(const std::string& path, const std::string& text) const;
 
-  // All that lies below the group, sorted; an empty group is the whole catalogue.
+  // All that lies below the group, sorted; an empty group is the whole catalogue. Fails when the
+  // group itself cannot be read; a folder below it that cannot be read is an item with an error.
   std::vector<Item> list(const std::string& group) const;
 
  private:

@@ -24,30 +24,46 @@ Value extruded_part(const std::string& name, const Value& profile, double length
               List{Symbol{"workplane"}, "profile", outline}};
 }
 
+// The rows of a table and the profile of an extrusion lie one level down; their contents are left
+// out.
+Value read_outline(const CatalogFiles& files, const std::string& path) {
+  const Value head = files.read_entry(path, 1);
+  return head.at(0).is_symbol("table") || head.at(0).is_symbol("extrusion")
+             ? files.read_entry(path, 2)
+             : head;
+}
+
 }  // namespace
 
-Entry::Entry(const CatalogFiles& files, const std::string& path)
-    : path_(path), source_(files.entry_file(path).string()), form_(files.read_entry(path)) {
+Entry::Entry(const CatalogFiles& files, const std::string& path, Reading reading)
+    : path_(path),
+      source_(files.entry_file(path).string()),
+      form_(reading == Reading::whole ? files.read_entry(path) : read_outline(files, path)) {
   Form form(form_, source_);
   if (form.head() == "table") {
     type_ = Type::table;
-    read_rows(form);
+    read_rows(form, reading);
   } else if (form.head() == "extrusion") {
     type_ = Type::extrusion;
     if (!is_base_name(form.take_name())) form.fail("needs a plain name");
     if (form.children().size() != 1 || !form.children()[0].at(0).is_symbol("profile"))
       form.fail("needs one profile");
-    profile_ = read_profile(form.child(form.children()[0]));
-  } else {
+    if (reading == Reading::whole) profile_ = read_profile(form.child(form.children()[0]));
+  } else if (reading == Reading::whole) {
     check_instance(form);
   }
 }
 
-void Entry::read_rows(const Form& table) {
+void Entry::read_rows(const Form& table, Reading reading) {
+  rows_.reserve(table.children().size());
   for (const Value& item : table.children()) {
     Form row = table.child(item);
     if (row.head() != "row") row.fail("stands where (row \"name\" (part ...)) is expected");
     const std::string& name = row.take_name();
+    if (reading == Reading::outline) {
+      rows_.push_back({name, {}});
+      continue;
+    }
     if (row.children().size() != 1) row.fail("needs one part or assembly");
     check_instance(row.child(row.children()[0]));
     rows_.push_back({name, row.children()[0]});

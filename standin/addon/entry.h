@@ -16,8 +16,11 @@ namespace standin {
 class Entry {
  public:
   enum class Type { part, table, extrusion };
+  // An outline is what a listing shows, its type and parameters, read without the parts, so that a
+  // large entry takes little memory; it serves nothing else.
+  enum class Reading { whole, outline };
 
-  Entry(const CatalogFiles& files, const std::string& path);
+  Entry(const CatalogFiles& files, const std::string& path, Reading reading = Reading::whole);
 
   Type type() const { return type_; }
   // What `(choose)` needs after the path, for a person.
@@ -33,7 +36,7 @@ class Entry {
     Value form;
   };
 
-  void read_rows(const Form& table);
+  void read_rows(const Form& table, Reading reading);
   Value instance_form(const Value& parameter) const;
 
   std::string path_;

@@ -42,7 +42,8 @@ std::string PartLibrary::new_entry(const SaveRequest& request) {
 
 std::string PartLibrary::existing_entry(const SaveRequest& request) {
   if (host_.model.node(request.object).profile) {
-    if (!files_.is_entry(request.group))
+    // Asking for a group says what is wrong with a path that is neither.
+    if (!files_.is_entry(request.group) && !files_.is_group(request.group))
       throw Error("the catalogue has no group or extrusion " + print_brief(request.group));
     if (Entry(files_, request.group).type() != Entry::Type::extrusion)
       throw Error(print_brief(request.group) + " is not an extrusion");
@@ -57,23 +58,35 @@ std::string PartLibrary::existing_entry(const SaveRequest& request) {
   return origin;
 }
 
-// An emptied group is not copied in again, which is how a standard is uninstalled.
+// An emptied group is not copied in again, which is how a standard is uninstalled. A folder that
+// cannot be read may hold its entries, so that is said rather than taken for empty.
 bool PartLibrary::kx_catalog_check_installed_standard(const std::string& main_group) {
   try {
-    return std::ranges::any_of(files_.list(main_group),
-                               [](const CatalogFiles::Item& item) { return !item.is_group; });
-  } catch (const Error&) {
-    return false;
+    const std::vector<CatalogFiles::Item> items = files_.list(main_group);
+    if (std::ranges::any_of(items, [](const CatalogFiles::Item& item) { return !item.is_group; }))
+      return true;
+    for (const CatalogFiles::Item& item : items) {
+      if (!item.error.empty()) host_.terminal.vn_display_error(item.error);
+    }
+  } catch (const Error& error) {
+    host_.terminal.vn_display_error(error.what());
   }
+  return false;
 }
 
 int PartLibrary::kx_cat_uict_group_csl_file_to_ltab(const std::string& group,
                                                     const std::string& table) {
   try {
     if (!files_.is_group(group)) return 1;
+    // A group that cannot be read is still a group, and what is stored into it says why it fails.
+    std::vector<CatalogFiles::Item> items;
+    try {
+      items = files_.list(group);
+    } catch (const Error&) {
+    }
     std::vector<List> rows;
-    for (const CatalogFiles::Item& item : files_.list(group))
-      rows.push_back({item.path, item.is_group});
+    rows.reserve(items.size());
+    for (const CatalogFiles::Item& item : items) rows.push_back({item.path, item.is_group});
     host_.tables.create(table, {"object", "group"}, std::move(rows));
     return 0;
   } catch (const Error&) {

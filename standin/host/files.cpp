@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <istream>
 #include <memory>
+#include <streambuf>
 
 #include "standin/host/lisp.h"
 
@@ -68,6 +70,42 @@ File create_temporary(const Path& directory, Path& temporary) {
   return nullptr;
 }
 
+// A pipe would keep the program waiting for a writer, and a device can give data without end, so
+// only a regular file is read. The open itself does not wait.
+class InputFile : public std::streambuf {
+ public:
+  explicit InputFile(const Path& path)
+      : path_(path), file_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
+    if (file_.get() < 0) fail(path, "read");
+    struct stat status {};
+    if (fstat(file_.get(), &status) != 0) fail(path, "read");
+    if (S_ISDIR(status.st_mode)) throw Error(path.string() + ": cannot be read: it is a directory");
+    if (!S_ISREG(status.st_mode))
+      throw Error(path.string() + ": cannot be read: not a regular file");
+  }
+
+  // Empty at the end of the file.
+  std::string_view next() {
+    for (;;) {
+      const ssize_t count = read(file_.get(), buffer_.data(), buffer_.size());
+      if (count >= 0) return {buffer_.data(), static_cast<std::size_t>(count)};
+      if (errno != EINTR) fail(path_, "read");
+    }
+  }
+
+ private:
+  int underflow() override {
+    const std::string_view block = next();
+    char* start = buffer_.data();
+    setg(start, start, start + block.size());
+    return block.empty() ? traits_type::eof() : traits_type::to_int_type(*start);
+  }
+
+  const Path& path_;
+  const Descriptor file_;
+  std::array<char, 16384> buffer_{};
+};
+
 }  // namespace
 
 bool is_present(const Path& path) {
@@ -80,33 +118,20 @@ bool is_folder(const Path& path) {
   return fs::is_directory(path, error);
 }
 
-// A pipe would keep the program waiting for a writer, and a device can give data without end, so
-// only a regular file is read. The open itself does not wait.
 std::string read_file(const Path& path) {
-  const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.get() < 0) fail(path, "read");
-  struct stat status {};
-  if (fstat(file.get(), &status) != 0) fail(path, "read");
-  if (S_ISDIR(status.st_mode)) throw Error(path.string() + ": cannot be read: it is a directory");
-  if (!S_ISREG(status.st_mode)) throw Error(path.string() + ": cannot be read: not a regular file");
-
+  InputFile file(path);
   std::string contents;
-  std::array<char, 16384> buffer{};
-  for (;;) {
-    const ssize_t count = read(file.get(), buffer.data(), buffer.size());
-    if (count == 0) return contents;
-    if (count > 0) {
-      contents.append(buffer.data(), static_cast<std::size_t>(count));
-    } else if (errno != EINTR) {
-      fail(path, "read");
-    }
-  }
+  for (std::string_view block = file.next(); !block.empty(); block = file.next()) contents += block;
+  return contents;
 }
 
-Value read_form(const Path& path) {
-  const std::string text = read_file(path);
-  const std::optional<Value> form = read_only_datum(text, path.string());
-  if (!form && text.find_first_not_of(" \t\n\r\f\v") != std::string::npos)
+// Streamed, so that the file's text is never held whole beside its form.
+Value read_form(const Path& path, int depth) {
+  InputFile file(path);
+  std::istream input(&file);
+  const std::optional<Value> form = read_only_datum(input, path.string(), depth);
+  // Only a file without a form is read again, and it holds nothing but comments and blank space.
+  if (!form && read_file(path).find_first_not_of(" \t\n\r\f\v") != std::string::npos)
     throw Error(path.string() + ":1: the file holds no form, only comments and blank space");
   if (!form) throw Error(path.string() + ":1: the file is empty");
   return *form;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -15,8 +16,8 @@ bool is_present(const Path& path);
 bool is_folder(const Path& path);
 
 std::string read_file(const Path& path);
-// The one form that the file holds.
-Value read_form(const Path& path);
+// The one form that the file holds; lists nested deeper than `depth` are checked and left out.
+Value read_form(const Path& path, int depth = std::numeric_limits<int>::max());
 
 // Writes under a temporary name and renames, so that the file is either the old or the new one.
 void write_file(const Path& path, std::string_view contents, const Faults& faults);

@@ -76,7 +76,8 @@ void print_to(std::string& out, const Value& value, std::size_t limit) {
 
 }  // namespace
 
-std::optional<Value> Reader::read() {
+std::optional<Value> Reader::read(int depth) {
+  kept_depth_ = depth;
   if (!skip_blanks()) return std::nullopt;
   datum_line_ = line_number_;
   spelling_ = peek_token();
@@ -150,15 +151,20 @@ Value Reader::read_list(int depth) {
   if (depth > deepest_list)
     fail(line, "lists are nested more than " + std::to_string(deepest_list) + " deep");
   ++column_;
+  // A list that is left out holds nothing, so that reading it takes no memory.
+  const bool kept = depth <= kept_depth_;
   List items;
-  items.reserve(3);
+  if (kept) items.reserve(3);
   while (skip_blanks(true)) {
     if (line_[column_] == ')') {
       ++column_;
+      if (!kept) return {};
       items.shrink_to_fit();
       return {std::move(items), line};
     }
-    items.push_back(read_datum(depth));
+    const bool left_out = !kept || (depth == kept_depth_ && line_[column_] == '(');
+    Value item = read_datum(depth);
+    if (!left_out) items.push_back(std::move(item));
   }
   fail(line, "the input ends before this \"(\" is closed");
 }
@@ -217,9 +223,13 @@ void Reader::fail(int line, const std::string& what) {
 
 std::optional<Value> read_only_datum(std::string text, const std::string& source) {
   std::istringstream input(std::move(text));
+  return read_only_datum(input, source);
+}
+
+std::optional<Value> read_only_datum(std::istream& input, const std::string& source, int depth) {
   Reader reader(input, source);
-  std::optional<Value> datum = reader.read();
-  if (datum && reader.read())
+  std::optional<Value> datum = reader.read(depth);
+  if (datum && reader.read(0))
     throw Error(reader.location() + ": only one form is expected in this file");
   return datum;
 }

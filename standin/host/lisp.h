@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,8 +24,12 @@ class Reader {
   // `source` names the input in error messages.
   Reader(std::istream& input, std::string source) : input_(input), source_(std::move(source)) {}
 
-  // Empty at the end of the input. After an error the rest of that line is dropped.
-  std::optional<Value> read();
+  static constexpr int whole = std::numeric_limits<int>::max();
+
+  // Empty at the end of the input. After an error the rest of that line is dropped. Lists nested
+  // deeper than `depth` levels are read and checked, but left out, so that the outline of a large
+  // datum takes little memory.
+  std::optional<Value> read(int depth = whole);
   // The next datum, if it is a keyword, number or string on the present line.
   std::optional<Value> read_argument();
   // The next datum will need a new line.
@@ -60,10 +65,13 @@ class Reader {
   int datum_line_ = 0;
   std::string spelling_;
   std::optional<std::string> dropped_;  // why the datum being read is dropped
+  int kept_depth_ = whole;
 };
 
 // The one datum of a text; empty when there is none, and an error when there are more.
 std::optional<Value> read_only_datum(std::string text, const std::string& source);
+std::optional<Value> read_only_datum(std::istream& input, const std::string& source,
+                                     int depth = Reader::whole);
 
 // As the reader reads it back.
 std::string print(const Value& value);

@@ -1,0 +1,43 @@
+#include <new>
+
+#include "desk.h"
+
+namespace standin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What cannot be listed is named with its cause on its own line, and all the rest is listed.
+TEST(Catalogue, ListsAllThatItCanAndNamesWhatItCannot) {
+  Desk desk;
+  const Scratch& files = desk.files();
+  files.write("home/catalog/firma/bar.entry", "(extrusion \"bar\" (profile (0 0) (9 0) (0 9)))");
+  files.write("home/catalog/firma/broken.entry", "(part \"broken\"");
+  fs::create_directory_symlink("../normteile", files / "home/catalog/firma/side");
+  fs::create_symlink("loop", files / "home/catalog/firma/loop");
+
+  const std::string errors = desk.type("(catalog)");
+  EXPECT_THAT(errors, HasSubstr("firma/broken.entry:1: the input ends before"));
+  EXPECT_THAT(errors, HasSubstr("firma/loop: cannot be looked at: it is a loop of links"));
+  const std::string listing = desk.output();
+  for (const char* line :
+       {"  firma/bar  with a length in mm\n", "  firma/side/\n  firma/stud\n",
+        "  normteile/screws/din933  with one of the rows \"M6x20\" \"M8x25\" \"M10x30\"\n",
+        "  normteile/washers/din125-6.4\n"}) {
+    EXPECT_THAT(listing, HasSubstr(line));
+  }
+  EXPECT_THAT(listing, Not(HasSubstr("broken")));
+}
+
+TEST(Catalogue, AnEntryForWhichTheMemoryRunsOutIsNamedAndTheListingGoesOn) {
+  Desk desk;
+  desk.host().faults.hook = [](std::string_view operation) {
+    if (operation == "list entry") throw std::bad_alloc();
+  };
+  EXPECT_THAT(desk.type("(catalog)"),
+              HasSubstr("home/catalog/firma/pin.entry: cannot be listed: the memory ran out"));
+  EXPECT_THAT(desk.output(), HasSubstr("  normteile/washers/\n"));
+}
+
+}  // namespace
+}  // namespace standin
