@@ -15,9 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where the sample's groups are put together; no group of the catalogue.
-constexpr std::string_view staging_prefix = ".copying-";
-
 bool is_plain_component(std::string_view name) {
   const auto is_control = [](char c) { return static_cast<unsigned char>(c) < ' '; };
   return is_base_name(name) && std::ranges::none_of(name, is_control);
@@ -87,19 +84,25 @@ void CatalogFiles::install_sample() const {
   }
 
   // A group appears whole or not at all, since half of one would never be completed. It is put
-  // together inside the catalogue, which may lie on another file system than the home.
-  const Path staging = root_ / (std::string(staging_prefix) + std::to_string(getpid()));
+  // together inside the catalogue, which may lie on another file system than the home. Another
+  // host that starts at the same time may put the same group in place first, and keeps it.
+  if (missing.empty()) return;
+  struct Stage {
+    Stage(const Path& root) : folder(create_staging_folder(root)) {}
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+    ~Stage() {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+    Path folder;
+  } stage(root_);
   for (const auto& [group, files] : missing) {
     for (const SampleFile& file : files) {
-      make_directories((staging / file.path).parent_path());
-      write_file(staging / file.path, file.text, faults_);
+      make_directories((stage.folder / file.path).parent_path());
+      write_file(stage.folder / file.path, file.text, faults_);
     }
-    std::error_code error;
-    fs::rename(staging / group, root_ / group, error);
-    std::error_code ignored;
-    fs::remove_all(staging, ignored);
-    if (error && !is_present(root_ / group))
-      throw Error((root_ / group).string() + ": cannot be created: " + error.message());
+    move_into_place(stage.folder / group, root_ / group);
   }
 }
 
@@ -117,6 +120,10 @@ Value CatalogFiles::read_entry(const std::string& path) const {
 
 void CatalogFiles::write_entry(const std::string& path, const std::string& text) const {
   write_file(entry_file(path), text, faults_);
+}
+
+bool CatalogFiles::create_entry(const std::string& path, const std::string& text) const {
+  return create_file(entry_file(path), text, faults_);
 }
 
 std::vector<CatalogFiles::Item> CatalogFiles::list(const std::string& group) const {

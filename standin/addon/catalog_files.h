@@ -31,6 +31,8 @@ class CatalogFiles {
   // Fails when there is no such entry, or its text is no form.
   Value read_entry(const std::string& path) const;
   void write_entry(const std::string& path, const std::string& text) const;
+  // False, with nothing written, when the catalogue has the entry already.
+  bool create_entry(const std::string& path, const std::string& text) const;
 
   // All that lies below the group, sorted; an empty group is the whole catalogue.
   std::vector<Item> list(const std::string& group) const;
