@@ -306,7 +306,13 @@ FileLock::FileLock(const Path& file) {
   if (fs::exists(status) && !fs::is_regular_file(status)) return;
 
   const Path lock = folder_of(target) / ("." + target.filename().string() + ".lock");
-  descriptor_ = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // Whoever may write the file may take its lock, also in a home that a group of users shares.
+  descriptor_ = open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor_ >= 0 && fs::exists(status)) {
+    fchmod(descriptor_, (static_cast<mode_t>(status.permissions()) & 0666) | S_IRUSR | S_IWUSR);
+  } else if (descriptor_ < 0 && errno == EEXIST) {
+    descriptor_ = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+  }
   if (descriptor_ < 0) {
     throw Error(file.string() + ": cannot be locked for a change: " + lock.string() + ": " +
                 std::strerror(errno));
