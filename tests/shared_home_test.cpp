@@ -154,8 +154,11 @@ void make_home(const Scratch& files) {
 }
 
 // Enough rounds to have caught each of the faults many times over, since each went wrong in most
-// rounds; a round takes some tens of milliseconds.
-constexpr int rounds = 40;
+// rounds; a round takes some tens of milliseconds. CATALOG_RACE_ROUNDS=1000 tries harder.
+const int rounds = [] {
+  const char* wanted = std::getenv("CATALOG_RACE_ROUNDS");
+  return wanted ? std::stoi(wanted) : 40;
+}();
 const std::string panel_shown = "+- [ok]  cancel  help\n";
 
 // Runs the rounds, each of which gives what went wrong in it, and reports how many went wrong.
