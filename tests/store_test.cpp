@@ -59,6 +59,8 @@ TEST(Store, ARefusedStoreWritesNothing) {
                                             desk.files() / "home/catalog/firma/link");
   std::filesystem::create_directory_symlink("../normteile",
                                             desk.files() / "home/catalog/firma/side");
+  // What a start that was stopped left behind.
+  std::filesystem::create_directory(desk.files() / "home/catalog/firma/.copying-1");
   const std::string before = all_files(desk);
   const std::string part = "StoreStandardPart (pick \"/kit\") :gr ";
   const std::string extrusion = "StoreWpExtrusion :wp (pick \"/sketch\") ";
@@ -81,6 +83,7 @@ TEST(Store, ARefusedStoreWritesNothing) {
       {extrusion + ":name \"../x\" :gr \"firma\" ok", "cannot be the name"},
       {extrusion + ":name \".copying-1\" :gr \"firma\" ok", "\".copying-1\" is a reserved name"},
       {"StoreStandardPart (pick \"/.hidden\") :gr \"firma\" ok", "\".hidden\" is a reserved name"},
+      {part + "\"firma/.copying-1\" ok", "\".copying-1\" is a reserved name"},
       {extrusion + ":gr \"firma/pin\" ok", "not an extrusion"},
       {extrusion + ":gr \"firma/none\" ok", "no group or extrusion"},
       {part + "\"firma\" ok", "write file failed"},

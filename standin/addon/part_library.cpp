@@ -46,14 +46,16 @@ std::string PartLibrary::new_entry(const SaveRequest& request) {
     throw Error("the catalogue has no group " + print_brief(request.group));
   const std::string name = request.name.value_or(host_.model.node(request.object).name);
   if (!is_base_name(name)) throw Error(print_brief(name) + " cannot be the name of an entry");
-  // The catalogue keeps its temporary files and folders under such names, and does not show them.
-  if (name.starts_with('.')) {
-    throw Error(print_brief(name) +
-                " is a reserved name: names that begin with a dot are kept for the catalogue's own "
-                "files; give the entry another one");
-  }
-
   std::string path = request.group + "/" + name;
+  // The program's temporary files and folders have such names, and the listing hides them: an
+  // entry there would be gone from sight, and could be removed as a stale temporary.
+  for (const Path& component : Path(path)) {
+    if (component.native().starts_with('.')) {
+      throw Error(print_brief(component.string()) +
+                  " is a reserved name: names that begin with a dot are kept for the catalogue's "
+                  "own files; give the entry another one");
+    }
+  }
   if (files_.is_entry(path) || files_.is_group(path)) throw already_there(path);
   return path;
 }
