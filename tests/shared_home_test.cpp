@@ -368,7 +368,7 @@ TEST(SharedHome, AFileThatAnotherHostKeepsLockedIsAnErrorAndLosesNothing) {
   std::optional<Held> store_lock(files / "home/.store.lisp.lock");
   adding.give("AddFavoriteStandardPart\nyes\n" + show);
   Running setting(
-      {"--home", (files / "home").string(), "--model", files.write("b.lisp", model_of(1)).string()},
+      {"--home", (files / "home").string(), "--model", files.write("b.lisp", model_of(0)).string()},
       files / "b.errors");
   setting.give("DefaultsStandardPart :use-ansi :v_ver :meld :off\nok\n" + show);
   ASSERT_TRUE(adding.await(shown)) << adding.output();
@@ -383,9 +383,10 @@ TEST(SharedHome, AFileThatAnotherHostKeepsLockedIsAnErrorAndLosesNothing) {
   EXPECT_EQ(adding.finish(), 1);
   EXPECT_EQ(setting.finish(), 1);
   for (const char* errors : {"a.errors", "b.errors"}) {
-    EXPECT_THAT(read_file(files / errors),
-                HasSubstr(".lisp: cannot be changed now: another host or process has held its "
-                          "lock "));
+    const std::string text = read_file(files / errors);
+    EXPECT_THAT(text, testing::MatchesRegex("error: stdin:[0-9]+: [^\n]*\\.lisp: cannot be "
+                                            "changed now: another host or process has held its "
+                                            "lock [^\n]*\n"));
   }
   EXPECT_EQ(read_file(files / "home/favorites.lisp"), favourites);
   EXPECT_THAT(read_file(files / "home/store.lisp"),
