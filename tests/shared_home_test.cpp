@@ -1,7 +1,13 @@
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstddef>
 
 #include <chrono>
 #include <csignal>
@@ -15,16 +21,40 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What a host's machine is like.
+struct Machine {
+  // Hosts in containers of their own have the same process ids.
+  bool own_process_ids = false;
+  // A network file system may not refuse an existing name in the rename itself.
+  bool rename_replaces = false;
+};
+
+// Lets a rename that must not replace fail as such a file system makes it fail.
+void refuse_no_replace_renames() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, RENAME_NOREPLACE, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+    _exit(126);
+  }
+}
+
 // The real program in a process of its own, whose input the test gives when it likes.
 class Running {
  public:
-  Running(const Texts& arguments, const Path& errors, bool own_process_ids = false) {
+  Running(const Texts& arguments, const Path& errors, Machine machine = {}) {
     int input[2];
     int output[2];
     if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) throw Error("no pipe");
     Texts words;
-    // Hosts in containers of their own have the same process ids.
-    if (own_process_ids) words = {"/usr/bin/unshare", "--pid", "--fork"};
+    if (machine.own_process_ids) words = {"/usr/bin/unshare", "--pid", "--fork"};
     words.emplace_back(BUILD_DIR "/catalog-host");
     words.insert(words.end(), arguments.begin(), arguments.end());
     process_ = fork();
@@ -33,6 +63,7 @@ class Running {
       dup2(input[0], 0);
       dup2(output[1], 1);
       dup2(error_file, 2);
+      if (machine.rename_replaces) refuse_no_replace_renames();
       std::vector<char*> argv;
       for (std::string& word : words) argv.push_back(word.data());
       argv.push_back(nullptr);
@@ -115,14 +146,15 @@ struct Outcome {
 };
 
 // Several hosts on one home, each with its script, whose last lines are given to all at once.
-std::vector<Outcome> race(const Scratch& files, const std::vector<Script>& scripts) {
+std::vector<Outcome> race(const Scratch& files, const std::vector<Script>& scripts,
+                          Machine machine = {}) {
   std::vector<std::unique_ptr<Running>> hosts;
   for (std::size_t index = 0; index < scripts.size(); ++index) {
     const std::string name = "host" + std::to_string(index);
     const Path model = files.write(name + ".lisp", scripts[index].model);
     hosts.push_back(std::make_unique<Running>(
         Texts{"--home", (files / "home").string(), "--model", model.string()},
-        files / (name + ".errors")));
+        files / (name + ".errors"), machine));
     hosts.back()->give(scripts[index].start);
   }
   for (std::size_t index = 0; index < scripts.size(); ++index)
@@ -187,7 +219,7 @@ TEST(SharedHome, OneOfTheHostsThatStoreOneNameAtOnceStoresIt) {
     for (int host = 0; host < 3; ++host)
       scripts.push_back({model_of(host), command + std::string("(panel)\n"), panel_shown, "ok\n"});
 
-    const std::vector<Outcome> outcomes = race(files, scripts);
+    const std::vector<Outcome> outcomes = race(files, scripts, {.rename_replaces = round % 4 >= 2});
     std::string stored;
     for (std::size_t host = 0; host < outcomes.size(); ++host) {
       const Outcome& outcome = outcomes[host];
@@ -262,23 +294,24 @@ TEST(SharedHome, DefaultsAndTheLastPartSetAtOnceAreBothKept) {
 TEST(SharedHome, HostsThatStartAtOnceOnAnEmptyHomeAllHaveTheWholeCatalogue) {
   const Scratch files;
   const bool apart = std::system("/usr/bin/unshare --pid --fork true 2>/dev/null") == 0;
-  const auto start = [&](int host) {
+  const auto start = [&](int host, Machine machine) {
     auto running = std::make_unique<Running>(Texts{"--home", (files / "home").string()},
-                                             files / ("host" + std::to_string(host)), apart);
+                                             files / ("host" + std::to_string(host)), machine);
     running->give("(catalog)\n");
     return running;
   };
   const std::string whole = [&] {
-    const std::unique_ptr<Running> alone = start(0);
+    const std::unique_ptr<Running> alone = start(0, {});
     EXPECT_EQ(alone->finish(), 0);
     return alone->output();
   }();
   ASSERT_THAT(whole, HasSubstr("normteile/bearings/flange-204"));
 
-  expect_every_round_right([&](int /*round*/) -> std::string {
+  expect_every_round_right([&](int round) -> std::string {
     fs::remove_all(files / "home");
     std::vector<std::unique_ptr<Running>> hosts;
-    for (int host = 0; host < 4; ++host) hosts.push_back(start(host));
+    for (int host = 0; host < 4; ++host)
+      hosts.push_back(start(host, {.own_process_ids = apart, .rename_replaces = round % 2 == 1}));
     for (int host = 0; host < 4; ++host) {
       const int status = hosts[host]->finish();
       const std::string errors = read_file(files / ("host" + std::to_string(host)));
