@@ -1,5 +1,7 @@
 #include "desk.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <numbers>
 #include <ostream>
@@ -51,6 +53,13 @@ std::string pick(const Texts& features) {
   std::string form = "(pick";
   for (const std::string& feature : features) form += " \"/rig/sub/plate:" + feature + "\"";
   return form + ") ";
+}
+
+Path scratch_parent() {
+  const Path memory = "/dev/shm";
+  return is_folder(memory) && access(memory.c_str(), W_OK) == 0
+             ? memory
+             : std::filesystem::temp_directory_path();
 }
 
 Scratch::Scratch(const Path& parent) {

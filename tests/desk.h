@@ -23,10 +23,14 @@ inline void PrintTo(const Holdings& holdings, std::ostream* out) {
        << " handles, " << holdings.changes << " changes, " << holdings.places << " places";
 }
 
+// Where scratch directories lie: in memory where the machine has that, since the program flushes
+// every file it writes, which proves nothing in a test and takes most of its time on a disk.
+Path scratch_parent();
+
 // A directory that goes with its owner.
 class Scratch {
  public:
-  explicit Scratch(const Path& parent = std::filesystem::temp_directory_path());
+  explicit Scratch(const Path& parent = scratch_parent());
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
   ~Scratch();

@@ -50,15 +50,19 @@ TEST(Store, ARefusedStoreWritesNothing) {
   const std::string long_name(300, 'x');
   std::string deep_group = "firma";
   for (int level = 0; level < 20; ++level) deep_group += "/" + std::string(240, 'd');
-  Desk desk(rig_model_with(
-                parts + R"((part "pin") (part "sly" :attributes ("../../model") (relations "x")))" +
-                "(part " + print(long_name) + ")"),
-            R"((:company-only t :modules ("DYN_RELATIONS")))");
+  Desk desk(
+      rig_model_with(
+          parts +
+          R"((part "pin") (part "sly" :attributes ("../../model") (relations "x")) (part ".hidden"))" +
+          "(part " + print(long_name) + ")"),
+      R"((:company-only t :modules ("DYN_RELATIONS")))");
   std::filesystem::create_directory_symlink(desk.files() / "",
                                             desk.files() / "home/catalog/firma/link");
   std::filesystem::create_directory_symlink("../normteile",
                                             desk.files() / "home/catalog/firma/side");
   std::filesystem::create_symlink("loop", desk.files() / "home/catalog/firma/loop");
+  // What a start that was stopped left behind.
+  std::filesystem::create_directory(desk.files() / "home/catalog/firma/.copying-1");
   const std::string before = all_files(desk);
   const std::string part = "StoreStandardPart (pick \"/kit\") :gr ";
   const std::string extrusion = "StoreWpExtrusion :wp (pick \"/sketch\") ";
@@ -83,6 +87,9 @@ TEST(Store, ARefusedStoreWritesNothing) {
       {"StoreDynStandardPart (pick \"/kit\") :gr \"firma\" ok cancel", "no dynamic relation set"},
       {"StoreDynStandardPart (pick \"/sly\") ok cancel", "not a path inside"},
       {extrusion + ":name \"../x\" :gr \"firma\" ok", "cannot be the name"},
+      {extrusion + ":name \".copying-1\" :gr \"firma\" ok", "\".copying-1\" is a reserved name"},
+      {"StoreStandardPart (pick \"/.hidden\") :gr \"firma\" ok", "\".hidden\" is a reserved name"},
+      {part + "\"firma/.copying-1\" ok", "\".copying-1\" is a reserved name"},
       {extrusion + ":gr \"firma/pin\" ok", "not an extrusion"},
       {extrusion + ":gr \"firma/none\" ok", "no group or extrusion"},
       {part + "\"firma\" ok", "write file failed"},
@@ -180,7 +187,7 @@ TEST(Store, WritesIntoTheCatalogueStageBesideTheirTargets) {
 }
 
 TEST(Store, ACatalogueOnAnotherFileSystemIsFilledAndStoredInto) {
-  const Scratch files;
+  const Scratch files(std::filesystem::temp_directory_path());
   struct stat here {};
   struct stat there {};
   if (stat("/dev/shm", &there) != 0 || stat((files / "").c_str(), &here) != 0 ||

@@ -15,9 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where the sample's groups are put together; no group of the catalogue.
-constexpr std::string_view staging_prefix = ".copying-";
-
 bool is_control(char c) { return static_cast<unsigned char>(c) < ' '; }
 
 // What the file system that holds the catalogue allows, in bytes; the usual when it does not say.
@@ -108,19 +105,25 @@ void CatalogFiles::install_sample() const {
   }
 
   // A group appears whole or not at all, since half of one would never be completed. It is put
-  // together inside the catalogue, which may lie on another file system than the home.
-  const Path staging = root_ / (std::string(staging_prefix) + std::to_string(getpid()));
+  // together inside the catalogue, which may lie on another file system than the home. Another
+  // host that starts at the same time may put the same group in place first, and keeps it.
+  if (missing.empty()) return;
+  struct Stage {
+    Stage(const Path& root) : folder(create_staging_folder(root)) {}
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+    ~Stage() {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+    Path folder;
+  } stage(root_);
   for (const auto& [group, files] : missing) {
     for (const SampleFile& file : files) {
-      make_directories((staging / file.path).parent_path());
-      write_file(staging / file.path, file.text, faults_);
+      make_directories((stage.folder / file.path).parent_path());
+      write_file(stage.folder / file.path, file.text, faults_);
     }
-    std::error_code error;
-    fs::rename(staging / group, root_ / group, error);
-    std::error_code ignored;
-    fs::remove_all(staging, ignored);
-    if (error && !is_present(root_ / group))
-      throw Error((root_ / group).string() + ": cannot be created: " + error.message());
+    move_into_place(stage.folder / group, root_ / group);
   }
 }
 
@@ -138,6 +141,10 @@ Value CatalogFiles::read_entry(const std::string& path, int depth) const {
 
 void CatalogFiles::write_entry(const std::string& path, const std::string& text) const {
   write_file(entry_file(path), text, faults_);
+}
+
+bool CatalogFiles::create_entry(const std::string& path, const std::string& text) const {
+  return create_file(entry_file(path), text, faults_);
 }
 
 // Each folder is read whole and closed before the next is opened, so that a deep catalogue needs

@@ -37,6 +37,8 @@ class CatalogFiles {
   // are checked and left out.
   Value read_entry(const std::string& path, int depth = std::numeric_limits<int>::max()) const;
   void write_entry(const std::string& path, const std::string& text) const;
+  // False, with nothing written, when the catalogue has the entry already.
+  bool create_entry(const std::string& path, const std::string& text) const;
 
   // All that lies below the group, sorted; an empty group is the whole catalogue. Fails when the
   // group itself cannot be read; a folder below it that cannot be read is an item with an error.

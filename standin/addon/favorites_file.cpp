@@ -30,15 +30,37 @@ std::vector<std::string> FavoritesFile::keys() const {
 void FavoritesFile::kx_cat_uict_read_favorites(const std::string& table) {
   host_.faults.check("read favorites");
   std::vector<List> rows;
-  for (const std::string& key : keys()) rows.push_back({key});
+  std::vector<std::string> read = keys();
+  for (const std::string& key : read) rows.push_back({key});
   host_.tables.create(table, {"object"}, std::move(rows));
+  read_[table] = std::move(read);
 }
 
+// Between the reading and the writing, a dialog may have asked a question while other hosts
+// changed the favourites. So the file is read afresh inside the lock, and only what this host
+// added to the table or removed from it since it read it is changed there.
 void FavoritesFile::kx_cat_uict_write_favorites(const std::string& table) {
-  keys();
+  const FileLock lock(file_);
+  const std::vector<std::string> stored = keys();
+  std::vector<std::string> wanted;
+  for (const List& row : host_.tables.rows(table)) wanted.push_back(row.front().text_or_empty());
+  const auto found = read_.find(table);
+  const std::vector<std::string>& before = found == read_.end() ? stored : found->second;
+  const auto holds = [](const std::vector<std::string>& keys, const std::string& key) {
+    return std::ranges::find(keys, key) != keys.end();
+  };
+
+  std::vector<std::string> favourites;
+  for (const std::string& key : stored) {
+    if (holds(wanted, key) || !holds(before, key)) favourites.push_back(key);
+  }
+  for (const std::string& key : wanted) {
+    if (!holds(before, key) && !holds(favourites, key)) favourites.push_back(key);
+  }
   std::string text = "(favorites";
-  for (const List& row : host_.tables.rows(table)) text += "\n  " + print(row.front());
+  for (const std::string& key : favourites) text += "\n  " + print(key);
   write_file(file_, text + ")\n", host_.faults);
+  read_[table] = std::move(favourites);
 }
 
 bool FavoritesFile::kx_cat_uict_object_is_favorite(const std::string& table,

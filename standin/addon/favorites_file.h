@@ -1,10 +1,14 @@
 #pragma once
 
+#include <map>
+
 #include "addon/library.h"
 #include "standin/host/host.h"
 
 namespace standin {
 
+// The favourites in one file, which several hosts may share: a write changes what this host
+// changed in the table since it read it, and leaves the rest to the others.
 class FavoritesFile : public Favorites {
  public:
   explicit FavoritesFile(Host& host) : host_(host), file_(host.home / "favorites.lisp") {}
@@ -19,6 +23,8 @@ class FavoritesFile : public Favorites {
  private:
   Host& host_;
   Path file_;
+  // The keys of each table as they were read.
+  std::map<std::string, std::vector<std::string>> read_;
 };
 
 }  // namespace standin

@@ -8,6 +8,13 @@
 #include "standin/host/model_file.h"
 
 namespace standin {
+namespace {
+
+Error already_there(const std::string& path) {
+  return Error("the catalogue already has " + print_brief(path));
+}
+
+}  // namespace
 
 void PartLibrary::kx_catalog_save(const SaveRequest& request) {
   windows_.kx_catalog_del_icon_fenster();
@@ -23,8 +30,14 @@ void PartLibrary::kx_catalog_save(const SaveRequest& request) {
                 print_brief(main_group_of(actual)) + " is not one");
   }
   const std::string name = path.substr(path.rfind('/') + 1);
-  files_.write_entry(path, node.profile ? print_extrusion(name, node.profile)
-                                        : print_instance(host_.model, request.object, name));
+  const std::string text = node.profile ? print_extrusion(name, node.profile)
+                                        : print_instance(host_.model, request.object, name);
+  // Another host may store the same name at the same moment; one of them does.
+  if (request.overwrite) {
+    files_.write_entry(path, text);
+  } else if (!files_.create_entry(path, text)) {
+    throw already_there(path);
+  }
   host_.terminal.display("Stored " + path + ".");
 }
 
@@ -33,10 +46,17 @@ std::string PartLibrary::new_entry(const SaveRequest& request) {
     throw Error("the catalogue has no group " + print_brief(request.group));
   const std::string name = request.name.value_or(host_.model.node(request.object).name);
   if (!is_base_name(name)) throw Error(print_brief(name) + " cannot be the name of an entry");
-
   std::string path = request.group + "/" + name;
-  if (files_.is_entry(path) || files_.is_group(path))
-    throw Error("the catalogue already has " + print_brief(path));
+  // The program's temporary files and folders have such names, and the listing hides them: an
+  // entry there would be gone from sight, and could be removed as a stale temporary.
+  for (const Path& component : Path(path)) {
+    if (component.native().starts_with('.')) {
+      throw Error(print_brief(component.string()) +
+                  " is a reserved name: names that begin with a dot are kept for the catalogue's "
+                  "own files; give the entry another one");
+    }
+  }
+  if (files_.is_entry(path) || files_.is_group(path)) throw already_there(path);
   return path;
 }
 

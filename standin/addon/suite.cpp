@@ -26,6 +26,13 @@ void Suite::kx_catalog_define_language_dependent_columns_substitute() {
   host_.environment.set(variable::kx_catalog_language_dependent_columns_substitute, {});
 }
 
+// What runs that were stopped long ago left behind, in the home and throughout the catalogue.
+void Suite::kx_cat_uict_copy_all_groups_to_user_dir() {
+  remove_stale_temporaries(host_.home, false);
+  remove_stale_temporaries(files_.root(), true);
+  files_.install_sample();
+}
+
 void Suite::kx_catalog_define_einbau_dialogs() {
   define_unavailable("kx-catalog-einbau-festlegen-dialog");
   define_unavailable("kx-catalog-einbau-erz-aesatz-dialog");

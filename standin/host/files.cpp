@@ -1,16 +1,24 @@
 #include "standin/host/files.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <streambuf>
+#include <thread>
+#include <vector>
 
 #include "standin/host/lisp.h"
 
@@ -53,11 +61,38 @@ Path destination(const Path& path) {
   return at;
 }
 
+constexpr std::string_view writing_prefix = ".writing-";
+// Long enough for a home that many hosts share, short enough for any file system.
+constexpr std::chrono::seconds lock_patience{5};
+
+// Process ids repeat from host to host, and in containers even at once, so names are random.
+std::string random_name(std::string_view prefix) {
+  std::uint64_t value = 0;
+  if (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+    static std::uint64_t count = 0;
+    value =
+        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
+        (static_cast<std::uint64_t>(getpid()) << 40) ^ ++count;
+  }
+  std::array<char, 17> text{};
+  std::snprintf(text.data(), text.size(), "%016llx", static_cast<unsigned long long>(value));
+  return std::string(prefix) + text.data();
+}
+
+// Also the names of earlier versions, which were made of the process id and a count.
+bool is_temporary_name(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix) || name.size() == prefix.size()) return false;
+  return std::ranges::all_of(name.substr(prefix.size()), [](char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) || c == '-';
+  });
+}
+
+Path folder_of(const Path& path) { return path.has_parent_path() ? path.parent_path() : Path("."); }
+
 // A name that nothing else holds, so that the new file cannot land in a pipe or a stranger's file.
 File create_temporary(const Path& directory, Path& temporary) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary =
-        directory / (".writing-" + std::to_string(getpid()) + "-" + std::to_string(attempt));
+    temporary = directory / random_name(writing_prefix);
     const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor >= 0) {
       File file(fdopen(descriptor, "wb"));
@@ -106,6 +141,60 @@ class InputFile : public std::streambuf {
   std::array<char, 16384> buffer_{};
 };
 
+// The whole text, on the disk, under a temporary name beside `path`.
+void write_temporary(const Path& path, std::string_view contents,
+                     std::optional<fs::perms> permissions, Path& temporary) {
+  File file = create_temporary(folder_of(path), temporary);
+  std::error_code ignored;
+  if (file && permissions) fs::permissions(temporary, *permissions, ignored);
+  if (!file || std::fwrite(contents.data(), 1, contents.size(), file.get()) != contents.size() ||
+      std::fflush(file.get()) != 0 || fsync(fileno(file.get())) != 0 ||
+      std::fclose(file.release()) != 0) {
+    fail(path, "written");
+  }
+}
+
+// Makes the folder's new and renamed names last. A file system that cannot flush a folder says
+// so, and one that cannot be opened for it is left as it is.
+void sync_folder(const Path& folder, const Path& path, const char* action) {
+  const Descriptor directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.get() >= 0 && fsync(directory.get()) != 0 && errno != EINVAL) fail(path, action);
+}
+
+// Renames unless something has the name `to`, in which case it gives false. Where the file
+// system cannot refuse that in the rename itself, a file is linked, which refuses it as well, and
+// a folder renamed, which refuses a folder that holds anything.
+bool rename_new(const Path& from, const Path& to, const Path& named, const char* action) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+    if (is_folder(from)) {
+      if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+      if (errno == EEXIST || errno == ENOTEMPTY) return false;
+    } else {
+      if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return true;
+      }
+      if (errno == EEXIST) return false;
+    }
+  }
+  fail(named, action);
+}
+
+// A file without any write bit was made read-only on purpose, which holds for root as well, whom
+// access() lets write anything.
+void refuse_read_only(const Path& path, const Path& target, fs::perms permissions) {
+  constexpr fs::perms writable =
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  if ((permissions & writable) == fs::perms::none) {
+    throw Error(path.string() +
+                ": cannot be written: it is read-only; give it a write bit (chmod u+w) to have it "
+                "replaced");
+  }
+  if (access(target.c_str(), W_OK) != 0) fail(path, "written");
+}
+
 }  // namespace
 
 bool is_present(const Path& path) {
@@ -148,17 +237,36 @@ void write_file(const Path& path, std::string_view contents, const Faults& fault
     throw Error(path.string() + ": cannot be written: it is a directory");
   if (fs::is_other(status) || fs::is_symlink(status))
     throw Error(path.string() + ": cannot be written: not a regular file");
+  std::optional<fs::perms> permissions;
+  if (fs::exists(status)) {
+    refuse_read_only(path, target, status.permissions());
+    permissions = status.permissions();
+  }
 
   Path temporary;
   try {
-    File file = create_temporary(target.parent_path(), temporary);
-    if (file && fs::exists(status)) fs::permissions(temporary, status.permissions(), ignored);
-    if (!file || std::fwrite(contents.data(), 1, contents.size(), file.get()) != contents.size() ||
-        std::fclose(file.release()) != 0) {
-      fail(path, "written");
-    }
+    write_temporary(target, contents, permissions, temporary);
     faults.check("write file");
     if (std::rename(temporary.c_str(), target.c_str()) != 0) fail(path, "written");
+    temporary.clear();
+    sync_folder(folder_of(target), path, "written");
+  } catch (...) {
+    if (!temporary.empty()) fs::remove(temporary, ignored);
+    throw;
+  }
+}
+
+bool create_file(const Path& path, std::string_view contents, const Faults& faults) {
+  Path temporary;
+  std::error_code ignored;
+  try {
+    write_temporary(path, contents, std::nullopt, temporary);
+    faults.check("write file");
+    const bool made = rename_new(temporary, path, path, "written");
+    if (made) temporary.clear();
+    if (made) sync_folder(folder_of(path), path, "written");
+    if (!made) fs::remove(temporary, ignored);
+    return made;
   } catch (...) {
     if (!temporary.empty()) fs::remove(temporary, ignored);
     throw;
@@ -166,9 +274,102 @@ void write_file(const Path& path, std::string_view contents, const Faults& fault
 }
 
 void make_directories(const Path& path) {
+  std::vector<Path> missing;
+  for (Path at = path; !at.empty() && !is_present(at) && at != at.parent_path();
+       at = at.parent_path()) {
+    missing.push_back(at);
+  }
   std::error_code error;
   fs::create_directories(path, error);
   if (error) throw Error(path.string() + ": cannot be created: " + error.message());
+  for (const Path& made : missing) sync_folder(folder_of(made), made, "created");
+}
+
+Path create_staging_folder(const Path& directory) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const Path folder = directory / random_name(staging_prefix);
+    if (mkdir(folder.c_str(), 0777) == 0) return folder;
+    if (errno != EEXIST) fail(folder, "created");
+  }
+  fail(directory, "written");
+}
+
+bool move_into_place(const Path& from, const Path& to) {
+  if (!rename_new(from, to, to, "created")) return false;
+  sync_folder(folder_of(to), to, "created");
+  return true;
+}
+
+void remove_stale_temporaries(const Path& folder, bool below) {
+  constexpr std::time_t day = 24 * 60 * 60;
+  const std::time_t long_ago = std::time(nullptr) - day;
+  std::vector<Path> stale;
+  std::error_code error;
+  for (fs::recursive_directory_iterator
+           at(folder, fs::directory_options::skip_permission_denied, error),
+       end;
+       !error && at != end; at.increment(error)) {
+    if (!below) at.disable_recursion_pending();
+    const std::string name = at->path().filename().string();
+    const bool is_file = is_temporary_name(name, writing_prefix);
+    if (!is_file && !is_temporary_name(name, staging_prefix)) continue;
+    // A staging folder goes as a whole.
+    at.disable_recursion_pending();
+    struct stat status {};
+    if (lstat(at->path().c_str(), &status) == 0 && status.st_mtime < long_ago &&
+        (is_file ? S_ISREG(status.st_mode) : S_ISDIR(status.st_mode))) {
+      stale.push_back(at->path());
+    }
+  }
+  std::error_code ignored;
+  for (const Path& path : stale) fs::remove_all(path, ignored);
+}
+
+FileLock::FileLock(const Path& file) {
+  const Path target = destination(file);
+  // Nothing is written to what is no regular file, so that needs no lock, and gets no lock file
+  // beside it.
+  std::error_code ignored;
+  const fs::file_status status = fs::symlink_status(target, ignored);
+  if (fs::exists(status) && !fs::is_regular_file(status)) return;
+
+  const Path lock = folder_of(target) / ("." + target.filename().string() + ".lock");
+  // Whoever may write the file may take its lock, also in a home that a group of users shares.
+  descriptor_ = open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor_ >= 0 && fs::exists(status)) {
+    fchmod(descriptor_, (static_cast<mode_t>(status.permissions()) & 0666) | S_IRUSR | S_IWUSR);
+  } else if (descriptor_ < 0 && errno == EEXIST) {
+    descriptor_ = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+  }
+  if (descriptor_ < 0) {
+    throw Error(file.string() + ": cannot be locked for a change: " + lock.string() + ": " +
+                std::strerror(errno));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + lock_patience;
+  for (;;) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (fcntl(descriptor_, F_SETLK, &whole) == 0) return;
+    const int cause = errno;
+    const bool held = cause == EACCES || cause == EAGAIN || cause == EINTR;
+    if (!held || std::chrono::steady_clock::now() > deadline) {
+      close(descriptor_);
+      if (!held) {
+        throw Error(file.string() + ": cannot be locked for a change: " + lock.string() + ": " +
+                    std::strerror(cause));
+      }
+      throw Error(file.string() + ": cannot be changed now: another host or process has held " +
+                  "its lock " + lock.string() + " for " + std::to_string(lock_patience.count()) +
+                  " seconds; try again once that one is done");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+FileLock::~FileLock() {
+  // Closing the file ends the lock.
+  if (descriptor_ >= 0) close(descriptor_);
 }
 
 }  // namespace standin

@@ -20,7 +20,42 @@ std::string read_file(const Path& path);
 Value read_form(const Path& path, int depth = std::numeric_limits<int>::max());
 
 // Writes under a temporary name and renames, so that the file is either the old or the new one.
+// Both are flushed to the disk, the file before the rename and its folder after, so that a power
+// cut leaves neither an empty file nor the old one after the program said it was written. A file
+// that the user may not write, or that has no write bit at all, is refused: it was made read-only.
 void write_file(const Path& path, std::string_view contents, const Faults& faults);
+// The same for a file that must not be there yet: false, with nothing written, when something has
+// the name already, also when another process made it a moment ago.
+bool create_file(const Path& path, std::string_view contents, const Faults& faults);
+// Flushes each folder that it makes into its parent.
 void make_directories(const Path& path);
+
+// A folder of a name that nothing else holds, beside `directory`'s other files: the program's
+// own, which the catalogue does not show.
+Path create_staging_folder(const Path& directory);
+// Moves the folder to `to` unless something is there already, in which case it gives false and
+// `from` stays as it was.
+bool move_into_place(const Path& from, const Path& to);
+// What the names of those folders begin with.
+constexpr std::string_view staging_prefix = ".copying-";
+
+// Removes the temporary files and folders in the folder, and below it when `below`, that a run
+// left which ended long ago; younger ones may be another host's that is writing them now.
+void remove_stale_temporaries(const Path& folder, bool below);
+
+// An exclusive lock of the file for a read-modify-write, held until it goes out of scope. It lies
+// on a lock file beside the file, since the file itself is renamed over, and is a record lock,
+// which network file systems share between hosts and which ends with the process that held it.
+// Fails after some seconds when another process holds it.
+class FileLock {
+ public:
+  explicit FileLock(const Path& file);
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+ private:
+  int descriptor_ = -1;
+};
 
 }  // namespace standin

@@ -14,6 +14,8 @@ void PersistentStore::refresh() {
   if (damaged_) return;
   try {
     if (is_present(file_)) records_ = read();
+    // This host's, and newer than what the file has.
+    for (const auto& [name, value] : unsaved_) records_[name] = value;
   } catch (const Error& error) {
     damaged_ = true;
     displays_.vn_display_error(std::string(error.what()) +
@@ -48,17 +50,20 @@ std::optional<Value> PersistentStore::vn_get_persistent_data(const std::string& 
 
 bool PersistentStore::vn_set_persistent_data(const std::string& application, const std::string& key,
                                              Value record) {
-  // Another host may share the home.
-  refresh();
-  records_[{application, key}] = std::move(record);
-  if (damaged_) return false;
-
-  std::string text = "(store";
-  for (const auto& [name, value] : records_) {
-    text += "\n  " + print(List{Symbol{"record"}, name.first, name.second, value});
-  }
+  records_[{application, key}] = record;
+  unsaved_[{application, key}] = std::move(record);
   try {
+    // Other hosts that share the home change their own records in the meantime: the file is read
+    // afresh inside the lock, and this record alone changed.
+    const FileLock lock(file_);
+    refresh();
+    if (damaged_) return false;
+    std::string text = "(store";
+    for (const auto& [name, value] : records_) {
+      text += "\n  " + print(List{Symbol{"record"}, name.first, name.second, value});
+    }
     write_file(file_, text + ")\n", faults_);
+    unsaved_.clear();
     return true;
   } catch (const Error& error) {
     displays_.vn_display_error(error.what());

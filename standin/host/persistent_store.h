@@ -7,8 +7,8 @@
 
 namespace standin {
 
-// The persistent records, in one file. A damaged file is reported once and left alone; the records
-// then last only until the host ends.
+// The persistent records, in one file, which several hosts may share. A damaged file is reported
+// once and left alone; the records then last only until the host ends.
 class PersistentStore : public PersistentData {
  public:
   PersistentStore(Path file, Displays& displays, const Faults& faults);
@@ -28,6 +28,9 @@ class PersistentStore : public PersistentData {
   Displays& displays_;
   const Faults& faults_;
   Records records_;
+  // Set but not yet written, since the file was locked or could not be written: they go with the
+  // next record that is.
+  Records unsaved_;
   bool damaged_ = false;
 };
 

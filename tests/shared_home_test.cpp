@@ -1,0 +1,493 @@
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+
+#include "desk.h"
+
+namespace standin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a host's machine is like.
+struct Machine {
+  // Hosts in containers of their own have the same process ids.
+  bool own_process_ids = false;
+  // A network file system may not refuse an existing name in the rename itself.
+  bool rename_replaces = false;
+};
+
+// Lets a rename that must not replace fail as such a file system makes it fail.
+void refuse_no_replace_renames() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, RENAME_NOREPLACE, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+    _exit(126);
+  }
+}
+
+// The real program in a process of its own, whose input the test gives when it likes.
+class Running {
+ public:
+  Running(const Texts& arguments, const Path& errors, Machine machine = {}) {
+    int input[2];
+    int output[2];
+    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) throw Error("no pipe");
+    Texts words;
+    if (machine.own_process_ids) words = {"/usr/bin/unshare", "--pid", "--fork"};
+    words.emplace_back(BUILD_DIR "/catalog-host");
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    process_ = fork();
+    if (process_ == 0) {
+      const int error_file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(input[0], 0);
+      dup2(output[1], 1);
+      dup2(error_file, 2);
+      if (machine.rename_replaces) refuse_no_replace_renames();
+      std::vector<char*> argv;
+      for (std::string& word : words) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      execv(argv.front(), argv.data());
+      _exit(127);
+    }
+    close(input[0]);
+    close(output[1]);
+    input_ = input[1];
+    output_ = output[0];
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+  ~Running() {
+    if (input_ >= 0) finish();
+  }
+
+  void give(const std::string& text) const {
+    EXPECT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+  // Waits until the output holds the text after what was awaited before, for some seconds at most.
+  bool await(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      const std::size_t found = output_text_.find(text, awaited_);
+      if (found != std::string::npos) {
+        awaited_ = found + text.size();
+        return true;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      read_some(100);
+    }
+  }
+
+  // Ends the input and gives the exit status once the program has ended.
+  int finish() {
+    close(input_);
+    input_ = -1;
+    while (read_some(10000)) {
+    }
+    close(output_);
+    int status = 0;
+    if (waitpid(process_, &status, 0) != process_ || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
+  const std::string& output() const { return output_text_; }
+
+ private:
+  bool read_some(int milliseconds) {
+    pollfd ready{output_, POLLIN, 0};
+    if (poll(&ready, 1, milliseconds) <= 0) return false;
+    char buffer[4096];
+    const ssize_t count = read(output_, buffer, sizeof buffer);
+    if (count <= 0) return false;
+    output_text_.append(buffer, static_cast<std::size_t>(count));
+    return true;
+  }
+
+  pid_t process_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  std::string output_text_;
+  std::size_t awaited_ = 0;
+};
+
+struct Script {
+  std::string model;
+  // All but the last line; the output shows `ready` once the host waits for that.
+  std::string start;
+  std::string ready;
+  std::string last;
+};
+
+struct Outcome {
+  int status;
+  std::string output;
+  std::string errors;
+};
+
+// Several hosts on one home, each with its script, whose last lines are given to all at once.
+std::vector<Outcome> race(const Scratch& files, const std::vector<Script>& scripts,
+                          Machine machine = {}) {
+  std::vector<std::unique_ptr<Running>> hosts;
+  for (std::size_t index = 0; index < scripts.size(); ++index) {
+    const std::string name = "host" + std::to_string(index);
+    const Path model = files.write(name + ".lisp", scripts[index].model);
+    hosts.push_back(std::make_unique<Running>(
+        Texts{"--home", (files / "home").string(), "--model", model.string()},
+        files / (name + ".errors"), machine));
+    hosts.back()->give(scripts[index].start);
+  }
+  for (std::size_t index = 0; index < scripts.size(); ++index)
+    EXPECT_TRUE(hosts[index]->await(scripts[index].ready)) << hosts[index]->output();
+  for (std::size_t index = 0; index < scripts.size(); ++index)
+    hosts[index]->give(scripts[index].last);
+
+  std::vector<Outcome> outcomes;
+  for (std::size_t index = 0; index < scripts.size(); ++index) {
+    const int status = hosts[index]->finish();
+    outcomes.push_back({status, hosts[index]->output(),
+                        read_file(files / ("host" + std::to_string(index) + ".errors"))});
+  }
+  return outcomes;
+}
+
+// The plate and the workplane differ from host to host, so that an entry tells who stored it.
+std::string model_of(int host) {
+  const std::string mark = std::to_string(host + 1);
+  return "(model (part \"plate\" (face \"top\" :origin (0 0 10)) (hole \"h" + mark +
+         "\" :origin (20 20 10) :diameter 6.6 :depth 10)) (workplane \"sketch\" (profile (0 0) (" +
+         mark + " 0) (0 5))))";
+}
+
+// The program made a home at the start.
+void make_home(const Scratch& files) {
+  Running first({"--home", (files / "home").string()}, files / "errors");
+  EXPECT_EQ(first.finish(), 0) << read_file(files / "errors");
+}
+
+// Enough rounds to have caught each of the faults many times over, since each went wrong in most
+// rounds; a round takes some tens of milliseconds. CATALOG_RACE_ROUNDS=1000 tries harder.
+const int rounds = [] {
+  const char* wanted = std::getenv("CATALOG_RACE_ROUNDS");
+  return wanted ? std::stoi(wanted) : 40;
+}();
+const std::string panel_shown = "+- [ok]  cancel  help\n";
+
+// Runs the rounds, each of which gives what went wrong in it, and reports how many went wrong.
+void expect_every_round_right(const std::function<std::string(int round)>& play) {
+  int wrong = 0;
+  std::string first;
+  for (int round = 0; round < rounds; ++round) {
+    const std::string problem = play(round);
+    if (!problem.empty() && wrong++ == 0) first = "round " + std::to_string(round) + ": " + problem;
+  }
+  EXPECT_EQ(wrong, 0) << "of " << rounds << " rounds; the first: " << first;
+}
+
+TEST(SharedHome, OneOfTheHostsThatStoreOneNameAtOnceStoresIt) {
+  const Scratch files;
+  make_home(files);
+  const std::pair<const char*, const char*> kinds[] = {
+      {"StoreStandardPart (pick \"/plate\") :gr \"firma\"\n", "firma/plate"},
+      {"StoreWpExtrusion :wp (pick \"/sketch\") :name \"edge\" :gr \"firma\"\n", "firma/edge"},
+  };
+  expect_every_round_right([&](int round) -> std::string {
+    const auto& [command, entry] = kinds[round % 2];
+    const Path file = files / ("home/catalog/" + std::string(entry) + ".entry");
+    fs::remove(file);
+    std::vector<Script> scripts;
+    for (int host = 0; host < 3; ++host)
+      scripts.push_back({model_of(host), command + std::string("(panel)\n"), panel_shown, "ok\n"});
+
+    const std::vector<Outcome> outcomes = race(files, scripts, {.rename_replaces = round % 4 >= 2});
+    std::string stored;
+    for (std::size_t host = 0; host < outcomes.size(); ++host) {
+      const Outcome& outcome = outcomes[host];
+      const std::string mark = std::to_string(host + 1);
+      if (outcome.output.find("Stored " + std::string(entry) + ".") != std::string::npos) {
+        stored += mark;
+        const std::string text = read_file(file);
+        if (outcome.status != 0 || (text.find("\"h" + mark + "\"") == std::string::npos &&
+                                    text.find("(" + mark + " 0)") == std::string::npos))
+          return entry + std::string(" is not what host ") + mark + " stored: " + text;
+      } else if (outcome.status != 1 || outcome.errors.find("already has \"" + std::string(entry) +
+                                                            "\"") == std::string::npos) {
+        return "host " + mark + " says " + outcome.errors;
+      }
+    }
+    return stored.size() == 1 ? "" : entry + std::string(" stored by hosts ") + stored;
+  });
+}
+
+TEST(SharedHome, NoFavouriteOfHostsThatAddOneAtOnceIsLost) {
+  const Scratch files;
+  make_home(files);
+  const Texts entries{"firma/bolt", "normteile/nuts/din934-m6", "normteile/washers/din125-6.4",
+                      "normteile/screws/din912-m6x20"};
+  expect_every_round_right([&](int /*round*/) -> std::string {
+    files.write("home/favorites.lisp", "(favorites \"jis_parts/screws/b1176-m5x16\")");
+    // Each reads the favourites before it asks, and writes them once the others may have.
+    std::vector<Script> scripts;
+    for (const std::string& entry : entries) {
+      scripts.push_back({model_of(0),
+                         "LoadStandardPart (choose " + print(entry) +
+                             ") (pick \"/plate:h1.top\")\nok\nAddFavoriteStandardPart\n(panel)\n",
+                         "No panel is open.\n", "yes\n"});
+    }
+    for (const Outcome& outcome : race(files, scripts)) {
+      if (outcome.status != 0) return outcome.errors;
+    }
+    const std::string favourites = read_file(files / "home/favorites.lisp");
+    for (const std::string& entry : entries) {
+      if (favourites.find(print(entry)) == std::string::npos) return entry + " is lost";
+    }
+    if (favourites.find("b1176") == std::string::npos) return "the earlier favourite is lost";
+    return "";
+  });
+}
+
+TEST(SharedHome, DefaultsAndTheLastPartSetAtOnceAreBothKept) {
+  const Scratch files;
+  make_home(files);
+  const std::string store = read_file(files / "home/store.lisp");
+  expect_every_round_right([&](int /*round*/) -> std::string {
+    files.write("home/store.lisp", store);
+    const std::vector<Outcome> outcomes =
+        race(files, {{model_of(0), "DefaultsStandardPart :use-ansi :v_ver :meld :off\n(panel)\n",
+                      panel_shown, "ok\n"},
+                     {model_of(1),
+                      "LoadStandardPart (choose \"firma/bolt\") (pick \"/plate:h2.top\")\n"
+                      "(panel)\n",
+                      panel_shown, "ok\n"}});
+    for (const Outcome& outcome : outcomes) {
+      if (outcome.status != 0) return outcome.errors;
+    }
+    const std::string records = read_file(files / "home/store.lisp");
+    if (records.find(":standards \"ANSI\"") == std::string::npos) return "no defaults: " + records;
+    if (records.find("\"firma/bolt\"") == std::string::npos) return "no last part: " + records;
+    return "";
+  });
+}
+
+// Each host in a process namespace of its own where that can be had, as in containers that share
+// the home; there they all have the same process id.
+TEST(SharedHome, HostsThatStartAtOnceOnAnEmptyHomeAllHaveTheWholeCatalogue) {
+  const Scratch files;
+  const bool apart = std::system("/usr/bin/unshare --pid --fork true 2>/dev/null") == 0;
+  const auto start = [&](int host, Machine machine) {
+    auto running = std::make_unique<Running>(Texts{"--home", (files / "home").string()},
+                                             files / ("host" + std::to_string(host)), machine);
+    running->give("(catalog)\n");
+    return running;
+  };
+  const std::string whole = [&] {
+    const std::unique_ptr<Running> alone = start(0, {});
+    EXPECT_EQ(alone->finish(), 0);
+    return alone->output();
+  }();
+  ASSERT_THAT(whole, HasSubstr("normteile/bearings/flange-204"));
+
+  expect_every_round_right([&](int round) -> std::string {
+    fs::remove_all(files / "home");
+    std::vector<std::unique_ptr<Running>> hosts;
+    for (int host = 0; host < 4; ++host)
+      hosts.push_back(start(host, {.own_process_ids = apart, .rename_replaces = round % 2 == 1}));
+    for (int host = 0; host < 4; ++host) {
+      const int status = hosts[host]->finish();
+      const std::string errors = read_file(files / ("host" + std::to_string(host)));
+      if (status != 0 || !errors.empty()) return errors;
+      if (hosts[host]->output() != whole)
+        return "host " + std::to_string(host) + " listed\n" + hosts[host]->output();
+    }
+    for (const auto& file : fs::recursive_directory_iterator(files / "home/catalog")) {
+      if (file.path().filename().string().starts_with("."))
+        return file.path().string() + " is left";
+    }
+    return "";
+  });
+}
+
+// Runs the host on the home with the input, and gives its status and errors.
+Outcome run(const Scratch& files, const std::string& input, const Texts& more = {}) {
+  Texts arguments{"--home", (files / "home").string(), "--model",
+                  files.write("model.lisp", model_of(0)).string()};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  Running host(arguments, files / "errors");
+  host.give(input);
+  const int status = host.finish();
+  return {status, host.output(), read_file(files / "errors")};
+}
+
+const std::string load_bolt =
+    "LoadStandardPart (choose \"firma/bolt\") (pick \"/plate:h1.top\")\nok\n";
+// The output shows it once the host has read all that came before.
+const std::string show = "(panel)\n";
+const std::string shown = "No panel is open.\n";
+
+// Host A asks whether to add its favourite; meanwhile B adds one and removes another.
+TEST(SharedHome, AFavouriteChangesOnlyWhatItsHostChanged) {
+  const Scratch files;
+  make_home(files);
+  files.write("home/favorites.lisp", "(favorites \"firma/pin\" \"normteile/nuts/din934-m6\")");
+  Running asking(
+      {"--home", (files / "home").string(), "--model", files.write("a.lisp", model_of(0)).string()},
+      files / "a.errors");
+  asking.give(load_bolt + "AddFavoriteStandardPart\n" + show);
+  ASSERT_TRUE(asking.await(shown)) << asking.output();
+
+  const Outcome other = run(files,
+                            "LoadStandardPart (choose \"normteile/washers/din125-6.4\") (pick "
+                            "\"/plate:h1.top\")\nok\nAddFavoriteStandardPart\nyes\n"
+                            "RemoveFavoriteStandardPart :favorite \"firma/pin\" ok\n");
+  EXPECT_EQ(other.status, 0) << other.errors;
+  asking.give("yes\n");
+  EXPECT_EQ(asking.finish(), 0) << read_file(files / "a.errors");
+  EXPECT_EQ(read_file(files / "home/favorites.lisp"),
+            "(favorites\n  \"normteile/nuts/din934-m6\"\n  \"normteile/washers/din125-6.4\"\n"
+            "  \"firma/bolt\")\n");
+}
+
+// The file's lock, as another host would hold it.
+class Held {
+ public:
+  explicit Held(const Path& lock) : descriptor_(open(lock.c_str(), O_RDWR | O_CREAT, 0666)) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    EXPECT_EQ(fcntl(descriptor_, F_SETLK, &whole), 0);
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() { close(descriptor_); }
+
+ private:
+  int descriptor_;
+};
+
+// Two hosts at once, since each waits some seconds for the lock.
+TEST(SharedHome, AFileThatAnotherHostKeepsLockedIsAnErrorAndLosesNothing) {
+  const Scratch files;
+  make_home(files);
+  files.write("home/favorites.lisp", "(favorites \"firma/pin\")");
+  const std::string favourites = read_file(files / "home/favorites.lisp");
+  Running adding(
+      {"--home", (files / "home").string(), "--model", files.write("a.lisp", model_of(0)).string()},
+      files / "a.errors");
+  adding.give(load_bolt + show);
+  ASSERT_TRUE(adding.await(shown)) << adding.output();
+  const std::string store = read_file(files / "home/store.lisp");
+
+  std::optional<Held> favourites_lock(files / "home/.favorites.lisp.lock");
+  std::optional<Held> store_lock(files / "home/.store.lisp.lock");
+  adding.give("AddFavoriteStandardPart\nyes\n" + show);
+  Running setting(
+      {"--home", (files / "home").string(), "--model", files.write("b.lisp", model_of(0)).string()},
+      files / "b.errors");
+  setting.give("DefaultsStandardPart :use-ansi :v_ver :meld :off\nok\n" + show);
+  ASSERT_TRUE(adding.await(shown)) << adding.output();
+  ASSERT_TRUE(setting.await(shown)) << setting.output();
+  EXPECT_EQ(read_file(files / "home/favorites.lisp"), favourites);
+  EXPECT_EQ(read_file(files / "home/store.lisp"), store);
+
+  // The defaults go with the next record that can be written.
+  favourites_lock.reset();
+  store_lock.reset();
+  setting.give(load_bolt);
+  EXPECT_EQ(adding.finish(), 1);
+  EXPECT_EQ(setting.finish(), 1);
+  for (const char* errors : {"a.errors", "b.errors"}) {
+    const std::string text = read_file(files / errors);
+    EXPECT_THAT(text, testing::MatchesRegex("error: stdin:[0-9]+: [^\n]*\\.lisp: cannot be "
+                                            "changed now: another host or process has held its "
+                                            "lock [^\n]*\n"));
+  }
+  EXPECT_EQ(read_file(files / "home/favorites.lisp"), favourites);
+  EXPECT_THAT(read_file(files / "home/store.lisp"),
+              testing::AllOf(HasSubstr(":standards \"ANSI\""), HasSubstr("\"firma/bolt\"")));
+}
+
+// Whatever the owner made read-only is left as it is, also when the program runs as root.
+TEST(SharedHome, AReadOnlyFileIsNotReplaced) {
+  const Scratch files;
+  make_home(files);
+  files.write("home/catalog/firma/edge.entry", "(extrusion \"edge\" (profile (0 0) (9 0) (0 9)))");
+  files.write("home/favorites.lisp", "(favorites)");
+  files.write("saved.lisp", "(model)");
+  const std::pair<const char*, std::string> cases[] = {
+      {"saved.lisp", ""},
+      {"home/store.lisp", "DefaultsStandardPart :use-ansi ok\n"},
+      {"home/favorites.lisp", load_bolt + "AddFavoriteStandardPart\nyes\n"},
+      {"home/catalog/firma/edge.entry",
+       "StoreWpExtrusion :wp (pick \"/sketch\") :gr (choose \"firma/edge\") ok\n"},
+  };
+  for (const auto& [name, input] : cases) {
+    SCOPED_TRACE(name);
+    const Path file = files / name;
+    const std::string before = read_file(file);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const Outcome outcome = run(files, input, {"--save", (files / "saved.lisp").string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_THAT(outcome.errors,
+                HasSubstr(file.string() + ": cannot be written: it is read-only; give it a write "
+                                          "bit"));
+    EXPECT_EQ(read_file(file), before);
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(files / "")) {
+    EXPECT_THAT(entry.path().filename().string(), Not(testing::StartsWith(".writing-")));
+  }
+}
+
+// Runs that were stopped left their temporaries. Those of a day ago are gone at the next start,
+// younger ones may be another host's that writes them now, and a file of the user's stays.
+TEST(SharedHome, OnlyTemporariesOfLongAgoAreRemovedAtTheStart) {
+  const Scratch files;
+  make_home(files);
+  const Texts old{"home/.writing-4242-0", "home/catalog/firma/.writing-0123456789abcdef",
+                  "home/catalog/.copying-4242/firma/left.entry",
+                  "home/catalog/normteile/screws/.writing-77-3",
+                  "home/catalog/.copying-fedcba9876543210/normteile/nuts/x.entry"};
+  const Texts kept{"home/.writing-notes", "home/catalog/firma/.writing-fedcba9876543210",
+                   "home/catalog/.copying-0123456789abcdef/firma/left.entry"};
+  const auto two_days_ago = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  for (const std::string& name : old) {
+    files.write(name, "(part \"left\")");
+    const Path stage = files / name.substr(0, name.find('/', name.find(".copying-")));
+    fs::last_write_time(name.find(".copying-") == std::string::npos ? files / name : stage,
+                        two_days_ago);
+  }
+  for (const std::string& name : kept) files.write(name, "(part \"left\")");
+  fs::last_write_time(files / kept.front(), two_days_ago);
+
+  const Outcome outcome = run(files, "");
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  for (const std::string& name : old) {
+    EXPECT_FALSE(is_present(files / name)) << name;
+    EXPECT_FALSE(is_present(files / name.substr(0, name.find('/', name.find(".copying-")))))
+        << name;
+  }
+  for (const std::string& name : kept) EXPECT_TRUE(is_present(files / name)) << name;
+}
+
+}  // namespace
+}  // namespace standin
