@@ -1,9 +1,12 @@
 #include "standin/console/console.h"
 
+#include <csignal>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <utility>
 
+#include "standin/console/signals.h"
 #include "standin/host/model_file.h"
 
 namespace standin {
@@ -29,6 +32,20 @@ std::string user_symbol(const Value& datum) {
   return name.find(':') == std::string::npos ? "pux::" + name : name;
 }
 
+std::string print_input(const Value& head, const List& arguments) {
+  std::string text = print_brief(head);
+  for (const Value& argument : arguments) text += ' ' + print_brief(argument);
+  return text;
+}
+
+const char* signal_name(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    default: return "SIGTERM";
+  }
+}
+
 }  // namespace
 
 Console::Console(Workstation& workstation, User user)
@@ -50,6 +67,9 @@ void Console::run(Reader& reader) {
       handle(*input);
     } catch (const Error& error) {
       host_.terminal.vn_display_error(error.what());
+    } catch (const std::bad_alloc&) {
+      host_.terminal.vn_display_error(
+          memory_ran_out("running " + print_input(input->datum, input->arguments)));
     }
   }
   reader.continues = nullptr;
@@ -63,8 +83,11 @@ void Console::end_input() {
 }
 
 void Console::report_open_dialog() {
-  if (host_.loop.has_action() && !std::exchange(open_dialog_reported_, true))
-    host_.terminal.vn_display_error("the input ended while a dialog was open; it is cancelled");
+  if (host_.loop.has_action() && !std::exchange(open_dialog_reported_, true)) {
+    host_.terminal.vn_display_error(
+        (ended_by_.empty() ? "the input ended" : ended_by_ + " ended the session") +
+        " while a dialog was open; it is cancelled");
+  }
 }
 
 // Reading
@@ -77,19 +100,44 @@ std::optional<Console::Input> Console::next(const std::string& prompt) {
     return with_arguments(queued, queued.read().value_or(Value()));
   }
   while (reader_) {
+    std::string failure;
     try {
+      if (const int signal = take_signal()) {
+        if (std::optional<Input> cancel = on_signal(signal)) return cancel;
+        continue;
+      }
       return read(prompt);
+    } catch (const Interrupted&) {
+      continue;  // the signal is taken above
     } catch (const Error& error) {
       // The reader names the place itself.
-      host_.terminal.location.clear();
-      host_.terminal.vn_display_error(error.what());
-      // A person can try again; a script would go on in the middle of the broken form.
-      if (user_ == User::script) {
-        broke_off_ = true;
-        reader_ = nullptr;
-      }
+      failure = error.what();
+    } catch (const std::bad_alloc&) {
+      failure = memory_ran_out("reading the input");
+    }
+    host_.terminal.location.clear();
+    host_.terminal.vn_display_error(failure);
+    // A person can try again; a script would go on in the middle of the broken form.
+    if (user_ == User::script) {
+      broke_off_ = true;
+      reader_ = nullptr;
     }
   }
+  return std::nullopt;
+}
+
+// Ctrl-C at a terminal is the host's Escape key: it drops the line being typed and cancels the open
+// dialog. Any other signal ends the input where it is, and the session ends as at its end.
+std::optional<Console::Input> Console::on_signal(int signal) {
+  std::ostream& out = host_.terminal.out();
+  if (signal == SIGINT && user_ == User::person) {
+    out << '\n';
+    if (host_.loop.has_action()) return Input{Symbol{"cancel"}};
+    return std::nullopt;
+  }
+  ended_by_ = signal_name(signal);
+  host_.terminal.display(ended_by_ + " ends the session here, as the end of the input would.");
+  reader_ = nullptr;
   return std::nullopt;
 }
 
@@ -125,9 +173,9 @@ void Console::echo(const std::string& prompt, const Input& input) {
   if (is_view(input.datum)) return;
   std::ostream& out = host_.terminal.out();
   out << prompt.substr(0, prompt.find(" [")) << "> "
-      << print_brief(input.datum.symbol() ? Symbol{reader_->spelling()} : input.datum);
-  for (const Value& argument : input.arguments) out << ' ' << print_brief(argument);
-  out << '\n';
+      << print_input(input.datum.symbol() ? Symbol{reader_->spelling()} : input.datum,
+                     input.arguments)
+      << '\n';
 }
 
 // A person sees it whenever it has changed, a script only on request.
@@ -180,6 +228,9 @@ std::optional<Value> Console::ask(const std::string& prompt) {
       run_command(*input);
     } catch (const Error& error) {
       host_.terminal.vn_display_error(error.what());
+    } catch (const std::bad_alloc&) {
+      host_.terminal.vn_display_error(
+          memory_ran_out("running " + print_input(input->datum, input->arguments)));
     }
   }
   report_open_dialog();

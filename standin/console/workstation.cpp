@@ -12,19 +12,34 @@ Settings read_settings(Host& host, const std::optional<Path>& file) {
   return apply_settings(host, read_only_datum(read_file(*file), source).value_or(Value()), source);
 }
 
+bool make_home(const Path& home, bool with_parents) {
+  if (is_folder(home)) return false;
+  const Path named = home.has_filename() ? home : home.parent_path();
+  if (const Path parent = named.parent_path();
+      !with_parents && !parent.empty() && !is_folder(parent)) {
+    throw Error(home.string() + ": cannot be made, since " + parent.string() +
+                (is_present(parent) ? " is not a folder" : " does not exist") +
+                "; check --home, or make that folder first");
+  }
+  make_directories(home);
+  return true;
+}
+
 }  // namespace
 
 Workstation::Workstation(const Options& options, std::ostream& out, std::ostream& errors)
     : module_file(options.module),
       host(options.home, out, errors),
-      addon(host, read_settings(host, options.settings)) {
+      addon(host, read_settings(host, options.settings)),
+      default_home_(options.default_home) {
   if (options.model) read_model(host.model, read_form(*options.model), options.model->string());
   module_file.initialize(addon.module);
 }
 
-void Workstation::activate() {
-  make_directories(host.home);
+bool Workstation::activate() {
+  const bool made = make_home(host.home, default_home_);
   host.environment.funcall("kx-catalog-modul::kx-catalog-activate", {});
+  return made;
 }
 
 }  // namespace standin

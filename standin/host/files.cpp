@@ -143,4 +143,27 @@ void make_directories(const Path& path) {
   if (error) throw Error(path.string() + ": cannot be created: " + error.message());
 }
 
+// A file whose mode lets nobody write it counts as read-only, also for root, whom access() lets
+// write anything.
+void check_writable(const Path& path) {
+  const Path target = destination(path);
+  const Path folder = target.has_parent_path() ? target.parent_path() : Path(".");
+  const auto refuse = [&](const std::string& cause) {
+    throw Error(path.string() + ": cannot be written: " + cause);
+  };
+  if (!is_folder(folder))
+    refuse(folder.string() + (is_present(folder) ? " is not a folder" : " does not exist"));
+  if (access(folder.c_str(), W_OK | X_OK) != 0)
+    refuse(folder.string() + ": " + std::strerror(errno));
+  std::error_code ignored;
+  const fs::file_status status = fs::symlink_status(target, ignored);
+  if (!fs::exists(status)) return;
+  if (fs::is_directory(status)) refuse("it is a directory");
+  if (!fs::is_regular_file(status)) refuse("not a regular file");
+  constexpr fs::perms writable =
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  if ((status.permissions() & writable) == fs::perms::none || access(target.c_str(), W_OK) != 0)
+    refuse("it is read-only");
+}
+
 }  // namespace standin

@@ -21,5 +21,8 @@ Value read_form(const Path& path);
 // Writes under a temporary name and renames, so that the file is either the old or the new one.
 void write_file(const Path& path, std::string_view contents, const Faults& faults);
 void make_directories(const Path& path);
+// Fails unless a write to the path can be expected to succeed: its folder exists and may be
+// written, and a file there is a regular file that may be written.
+void check_writable(const Path& path);
 
 }  // namespace standin
