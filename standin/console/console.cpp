@@ -68,8 +68,7 @@ void Console::run(Reader& reader) {
     } catch (const Error& error) {
       host_.terminal.vn_display_error(error.what());
     } catch (const std::bad_alloc&) {
-      host_.terminal.vn_display_error(
-          memory_ran_out("running " + print_input(input->datum, input->arguments)));
+      report_memory(*input);
     }
   }
   reader.continues = nullptr;
@@ -90,6 +89,11 @@ void Console::report_open_dialog() {
   }
 }
 
+void Console::report_memory(const Input& input) {
+  host_.terminal.vn_display_error(
+      memory_ran_out("running " + print_input(input.datum, input.arguments)));
+}
+
 // Reading
 
 std::optional<Console::Input> Console::next(const std::string& prompt) {
@@ -103,7 +107,7 @@ std::optional<Console::Input> Console::next(const std::string& prompt) {
     std::string failure;
     try {
       if (const int signal = take_signal()) {
-        if (std::optional<Input> cancel = on_signal(signal)) return cancel;
+        if (std::optional<Input> cancel = on_signal(signal, prompt)) return cancel;
         continue;
       }
       return read(prompt);
@@ -126,13 +130,12 @@ std::optional<Console::Input> Console::next(const std::string& prompt) {
   return std::nullopt;
 }
 
-// Ctrl-C at a terminal is the host's Escape key: it drops the line being typed and cancels the open
-// dialog. Any other signal ends the input where it is, and the session ends as at its end.
-std::optional<Console::Input> Console::on_signal(int signal) {
-  std::ostream& out = host_.terminal.out();
+// Ctrl-C at a terminal is the host's Escape key: it drops the line being typed and cancels what
+// waits for it. Any other signal ends the input where it is, and the session ends as at its end.
+std::optional<Console::Input> Console::on_signal(int signal, const std::string& prompt) {
   if (signal == SIGINT && user_ == User::person) {
-    out << '\n';
-    if (host_.loop.has_action()) return Input{Symbol{"cancel"}};
+    host_.terminal.out() << '\n';
+    if (!prompt.empty() || host_.loop.has_action()) return Input{Symbol{"cancel"}};
     return std::nullopt;
   }
   ended_by_ = signal_name(signal);
@@ -229,8 +232,7 @@ std::optional<Value> Console::ask(const std::string& prompt) {
     } catch (const Error& error) {
       host_.terminal.vn_display_error(error.what());
     } catch (const std::bad_alloc&) {
-      host_.terminal.vn_display_error(
-          memory_ran_out("running " + print_input(input->datum, input->arguments)));
+      report_memory(*input);
     }
   }
   report_open_dialog();

@@ -33,8 +33,9 @@ class Console {
   };
 
   void report_open_dialog();
+  void report_memory(const Input& input);
   std::optional<Input> next(const std::string& prompt);
-  std::optional<Input> on_signal(int signal);
+  std::optional<Input> on_signal(int signal, const std::string& prompt);
   std::optional<Input> read(const std::string& prompt);
   Input with_arguments(Reader& reader, Value datum);
   void echo(const std::string& prompt, const Input& input);
