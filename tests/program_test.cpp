@@ -287,20 +287,27 @@ TEST(Signals, CtrlCAtATerminalDropsTheLineAndCancelsTheDialog) {
   const Scratch files;
   Running program(files, "--home home --save saved", true);
   ASSERT_TRUE(program.shows("Ctrl-D ends."));
+  // The terminal echoes it, and a fresh prompt follows.
+  const std::string cancelled = "^C\r\n> ";
   program.type("(model\n");
   ASSERT_TRUE(program.shows("... "));
   program.type("\x03");
-  ASSERT_TRUE(program.shows("\n> "));
+  ASSERT_TRUE(program.shows(cancelled));
   program.type("LoadStandardPart\n(choose \"firma/bolt\")\n");
   ASSERT_TRUE(program.shows("Pick a circular edge"));
-  program.type(":pospkt (0 0");
-  program.type("\x03");
-  ASSERT_TRUE(program.shows("\n> "));
+  program.type(":pospkt (0 0\x03");
+  ASSERT_TRUE(program.shows(cancelled));
   program.type("(panel)\n");
   EXPECT_TRUE(program.shows("No panel is open."));
-  program.type("\x04");
-  EXPECT_EQ(program.status(), 0);
-  EXPECT_EQ(read_file(files / "errors"), "");
+  // A procedure's question as well.
+  program.type("kx-catalog-modul::kx-catalog-laden-nach-neu 1\n");
+  ASSERT_TRUE(program.shows("Choose a part"));
+  program.type("\x03");
+  ASSERT_TRUE(program.shows(cancelled));
+  program.type("(choose \"firma/bolt\")\n\x04");
+  EXPECT_EQ(program.status(), 1);
+  EXPECT_EQ(read_file(files / "errors"),
+            "error: (choose \"firma/bolt\") needs an open dialog; (menu) lists the commands\n");
   EXPECT_EQ(read_file(files / "saved"), "(model)\n");
 }
 
