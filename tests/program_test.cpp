@@ -61,7 +61,8 @@ TEST_F(Program, SavesNothingWhenItCannotStart) {
   for (const char* arguments :
        {"--frob", "a b", "missing", "--model missing", "--model broken", "--settings broken",
         "--settings unknown", "--home input/x", "--model", "--save nowhere/saved",
-        "--save input/saved", "--save locked", "--save folder", "--home nowhere/home"}) {
+        "--save input/saved", "--save locked", "--save folder", "--home input",
+        "--home nowhere/home"}) {
     EXPECT_EQ(run(std::string("--save saved ") + arguments), 2) << arguments;
     EXPECT_THAT(text("errors"), testing::StartsWith("error: "));
     EXPECT_FALSE(is_present(files / "saved"));

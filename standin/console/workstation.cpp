@@ -14,6 +14,8 @@ Settings read_settings(Host& host, const std::optional<Path>& file) {
 
 bool make_home(const Path& home, bool with_parents) {
   if (is_folder(home)) return false;
+  if (is_present(home))
+    throw Error(home.string() + ": is not a folder, so it cannot be the home; check --home");
   const Path named = home.has_filename() ? home : home.parent_path();
   if (const Path parent = named.parent_path();
       !with_parents && !parent.empty() && !is_folder(parent)) {
