@@ -155,7 +155,7 @@ TEST_F(Program, SaysWhatItCouldNotDo) {
   EXPECT_THAT(text("output"), HasSubstr("No panel is open."));
   for (const Path& folder : {files / "", files / "home/catalog/firma"}) {
     for (const auto& file : fs::directory_iterator(folder))
-      EXPECT_FALSE(file.path().filename().string().starts_with(".writing")) << file.path();
+      EXPECT_FALSE(file.path().filename().string().starts_with('.')) << file.path();
   }
 
   // Output that a full device swallowed is an error, and the model is still saved.
@@ -187,6 +187,8 @@ class Running {
       }
     }
     if (child_ == 0) {
+      // As a shell starts it, whatever the tests were started with.
+      for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
       execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
       _exit(127);
     }
