@@ -26,6 +26,7 @@ extern "C" void note(int signal) {
 
 void catch_signals() {
   std::signal(SIGXFSZ, SIG_IGN);
+  // Without the pipe a wait for input could not end, so the signals keep their defaults.
   if (pipe2(wake.data(), O_CLOEXEC | O_NONBLOCK) != 0) return;
   struct sigaction action {};
   action.sa_handler = note;
