@@ -133,20 +133,28 @@ TEST(Soundness, AHostOutOfMemoryLosesNothing) {
   EXPECT_THAT(fail_every_call(true), fails_everywhere);
 }
 
-// Outside a dialog as well: the input that ran out is an error, and the session goes on.
-TEST(Soundness, RunningOutOfMemoryEndsOnlyItsInput) {
-  Desk desk;
-  desk.host().faults.hook = [](std::string_view operation) {
-    if (operation == "load") throw std::bad_alloc();
-  };
-  EXPECT_EQ(desk.type("kx-catalog-modul::kx-catalog-laden-nach-neu 1"),
-            "error: input:1: the memory ran out while running "
-            "kx-catalog-modul::kx-catalog-laden-nach-neu 1, which is left undone; close other "
-            "programs or allow the host more memory (ulimit -v)\n");
-  desk.host().faults.hook = nullptr;
-  desk.run(load_pin + pick({"h1.top"}) + "ok");
-  EXPECT_THAT(desk.paths(), ElementsAre("/pin"));
-  desk.expect_at_rest();
+// Outside a dialog as well: the input that ran out, or met a fault, is an error, and the session
+// goes on.
+TEST(Soundness, AFailureOutsideADialogEndsOnlyItsInput) {
+  const std::pair<std::function<void()>, std::string> failures[] = {
+      {[] { throw std::bad_alloc(); },
+       "the memory ran out while running kx-catalog-modul::kx-catalog-laden-nach-neu 1, which is "
+       "left undone; close other programs or allow the host more memory (ulimit -v)"},
+      {[] { throw std::out_of_range("vector"); },
+       "running kx-catalog-modul::kx-catalog-laden-nach-neu 1 stopped at a fault of the program: "
+       "vector"}};
+  for (const auto& [fail, error] : failures) {
+    Desk desk;
+    desk.host().faults.hook = [&](std::string_view operation) {
+      if (operation == "load") fail();
+    };
+    EXPECT_EQ(desk.type("kx-catalog-modul::kx-catalog-laden-nach-neu 1"),
+              "error: input:1: " + error + "\n");
+    desk.host().faults.hook = nullptr;
+    desk.run(load_pin + pick({"h1.top"}) + "ok");
+    EXPECT_THAT(desk.paths(), ElementsAre("/pin"));
+    desk.expect_at_rest();
+  }
 }
 
 const std::string too_long = print("firma/" + std::string(300, 'x'));

@@ -67,8 +67,8 @@ void Console::run(Reader& reader) {
       handle(*input);
     } catch (const Error& error) {
       host_.terminal.vn_display_error(error.what());
-    } catch (const std::bad_alloc&) {
-      report_memory(*input);
+    } catch (const std::exception& error) {
+      report_failure(*input, error);
     }
   }
   reader.continues = nullptr;
@@ -89,9 +89,13 @@ void Console::report_open_dialog() {
   }
 }
 
-void Console::report_memory(const Input& input) {
+// Only that input is lost, and not the session's work.
+void Console::report_failure(const Input& input, const std::exception& failure) {
+  const std::string doing = "running " + print_input(input.datum, input.arguments);
   host_.terminal.vn_display_error(
-      memory_ran_out("running " + print_input(input.datum, input.arguments)));
+      dynamic_cast<const std::bad_alloc*>(&failure) != nullptr
+          ? memory_ran_out(doing)
+          : doing + " stopped at a fault of the program: " + failure.what());
 }
 
 // Reading
@@ -231,8 +235,8 @@ std::optional<Value> Console::ask(const std::string& prompt) {
       run_command(*input);
     } catch (const Error& error) {
       host_.terminal.vn_display_error(error.what());
-    } catch (const std::bad_alloc&) {
-      report_memory(*input);
+    } catch (const std::exception& error) {
+      report_failure(*input, error);
     }
   }
   report_open_dialog();

@@ -33,7 +33,7 @@ class Console {
   };
 
   void report_open_dialog();
-  void report_memory(const Input& input);
+  void report_failure(const Input& input, const std::exception& failure);
   std::optional<Input> next(const std::string& prompt);
   std::optional<Input> on_signal(int signal, const std::string& prompt);
   std::optional<Input> read(const std::string& prompt);
