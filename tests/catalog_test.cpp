@@ -35,7 +35,8 @@ TEST(Catalogue, AnEntryForWhichTheMemoryRunsOutIsNamedAndTheListingGoesOn) {
     if (operation == "list entry") throw std::bad_alloc();
   };
   EXPECT_THAT(desk.type("(catalog)"),
-              HasSubstr("home/catalog/firma/pin.entry: cannot be listed: the memory ran out"));
+              HasSubstr("the memory ran out while listing " +
+                        (desk.files() / "home/catalog/firma/pin.entry").string()));
   EXPECT_THAT(desk.output(), HasSubstr("  normteile/washers/\n"));
 }
 

@@ -294,6 +294,11 @@ TEST(SharedHome, DefaultsAndTheLastPartSetAtOnceAreBothKept) {
 TEST(SharedHome, HostsThatStartAtOnceOnAnEmptyHomeAllHaveTheWholeCatalogue) {
   const Scratch files;
   const bool apart = std::system("/usr/bin/unshare --pid --fork true 2>/dev/null") == 0;
+  // Of hosts that start on an empty home, the one that makes it says so.
+  const auto listing = [](std::string output) {
+    if (output.starts_with("A new home is made: ")) output.erase(0, output.find('\n') + 1);
+    return output;
+  };
   const auto start = [&](int host, Machine machine) {
     auto running = std::make_unique<Running>(Texts{"--home", (files / "home").string()},
                                              files / ("host" + std::to_string(host)), machine);
@@ -303,7 +308,7 @@ TEST(SharedHome, HostsThatStartAtOnceOnAnEmptyHomeAllHaveTheWholeCatalogue) {
   const std::string whole = [&] {
     const std::unique_ptr<Running> alone = start(0, {});
     EXPECT_EQ(alone->finish(), 0);
-    return alone->output();
+    return listing(alone->output());
   }();
   ASSERT_THAT(whole, HasSubstr("normteile/bearings/flange-204"));
 
@@ -316,7 +321,7 @@ TEST(SharedHome, HostsThatStartAtOnceOnAnEmptyHomeAllHaveTheWholeCatalogue) {
       const int status = hosts[host]->finish();
       const std::string errors = read_file(files / ("host" + std::to_string(host)));
       if (status != 0 || !errors.empty()) return errors;
-      if (hosts[host]->output() != whole)
+      if (listing(hosts[host]->output()) != whole)
         return "host " + std::to_string(host) + " listed\n" + hosts[host]->output();
     }
     for (const auto& file : fs::recursive_directory_iterator(files / "home/catalog")) {
@@ -446,7 +451,8 @@ TEST(SharedHome, AReadOnlyFileIsNotReplaced) {
     const std::string before = read_file(file);
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const Outcome outcome = run(files, input, {"--save", (files / "saved.lisp").string()});
-    EXPECT_EQ(outcome.status, 1);
+    // The --save file is checked before anything runs.
+    EXPECT_EQ(outcome.status, name == std::string("saved.lisp") ? 2 : 1);
     EXPECT_THAT(outcome.errors,
                 HasSubstr(file.string() + ": cannot be written: it is read-only; give it a write "
                                           "bit"));

@@ -73,13 +73,17 @@ void expect_reads_back(const std::string& saved) {
   EXPECT_EQ(print_model(model), saved);
 }
 
-// Gives the name of the call that failed; empty when the script has fewer than that.
-std::string play_with_failure(const Path& script, int failing_call) {
+// Gives the name of the call that failed, or ran out of memory; empty when the script has fewer
+// than that.
+std::string play_with_failure(const Path& script, int failing_call, bool out_of_memory) {
   Desk desk(example_model, example_settings);
   const std::set<std::uint64_t> own = nodes_of(desk.host().model);
   std::string failed;
   desk.host().faults.hook = [&](std::string_view operation) {
-    if (--failing_call == 0) throw Error(failed = operation);
+    if (--failing_call != 0) return;
+    failed = operation;
+    if (out_of_memory) throw std::bad_alloc();
+    throw Error(failed);
   };
 
   std::ifstream lines(script);
@@ -92,6 +96,9 @@ std::string play_with_failure(const Path& script, int failing_call) {
   SCOPED_TRACE(script.filename().string() + ": " + failed + "\n" + desk.output());
 
   EXPECT_EQ(errors.empty(), failed.empty()) << errors;
+  if (out_of_memory && !failed.empty()) {
+    EXPECT_THAT(errors, HasSubstr("the memory ran out while"));
+  }
   EXPECT_THAT(errors, Not(HasSubstr("no longer exists")));
   EXPECT_TRUE(std::ranges::includes(nodes_of(desk.host().model), own));
   expect_holds_only_its_tree(desk.host().model);
@@ -103,17 +110,51 @@ std::string play_with_failure(const Path& script, int failing_call) {
   return failed;
 }
 
-TEST(Soundness, AFailingHostLosesNothing) {
+// Fails each call of each example in turn, and gives the calls that failed.
+std::set<std::string> fail_every_call(bool out_of_memory) {
   std::set<std::string> failures;
   for (const auto& script : std::filesystem::directory_iterator(EXAMPLES_DIR "/scripts")) {
-    for (int call = 1; !HasFailure(); ++call) {
-      const std::string failed = play_with_failure(script.path(), call);
+    for (int call = 1; !testing::Test::HasFailure(); ++call) {
+      const std::string failed = play_with_failure(script.path(), call, out_of_memory);
       if (failed.empty()) break;
       failures.insert(failed);
     }
   }
-  EXPECT_THAT(failures, testing::IsSupersetOf({"integrate", "replace", "write file", "delete_3d",
-                                               "seat on hole pattern", "set reference system"}));
+  return failures;
+}
+
+const auto fails_everywhere =
+    testing::IsSupersetOf({"integrate", "replace", "write file", "delete_3d",
+                           "seat on hole pattern", "set reference system"});
+
+TEST(Soundness, AFailingHostLosesNothing) { EXPECT_THAT(fail_every_call(false), fails_everywhere); }
+
+TEST(Soundness, AHostOutOfMemoryLosesNothing) {
+  EXPECT_THAT(fail_every_call(true), fails_everywhere);
+}
+
+// Outside a dialog as well: the input that ran out, or met a fault, is an error, and the session
+// goes on.
+TEST(Soundness, AFailureOutsideADialogEndsOnlyItsInput) {
+  const std::pair<std::function<void()>, std::string> failures[] = {
+      {[] { throw std::bad_alloc(); },
+       "the memory ran out while running kx-catalog-modul::kx-catalog-laden-nach-neu 1, which is "
+       "left undone; close other programs or allow the host more memory (ulimit -v)"},
+      {[] { throw std::out_of_range("vector"); },
+       "running kx-catalog-modul::kx-catalog-laden-nach-neu 1 stopped at a fault of the program: "
+       "vector"}};
+  for (const auto& [fail, error] : failures) {
+    Desk desk;
+    desk.host().faults.hook = [&](std::string_view operation) {
+      if (operation == "load") fail();
+    };
+    EXPECT_EQ(desk.type("kx-catalog-modul::kx-catalog-laden-nach-neu 1"),
+              "error: input:1: " + error + "\n");
+    desk.host().faults.hook = nullptr;
+    desk.run(load_pin + pick({"h1.top"}) + "ok");
+    EXPECT_THAT(desk.paths(), ElementsAre("/pin"));
+    desk.expect_at_rest();
+  }
 }
 
 const std::string too_long = print("firma/" + std::string(300, 'x'));
@@ -445,7 +486,8 @@ TEST(Soundness, AFileThatIsNoFileIsReportedAndLeftAlone) {
       {"directory", [](const Path& at) { fs::create_directory(at); }},
       {"dangling", [](const Path& at) { fs::create_symlink("nowhere", at); }},
   };
-  const std::set<std::string> needed_to_start{"script.lisp", "model.lisp", "settings.lisp"};
+  const std::set<std::string> needed_to_start{"script.lisp", "model.lisp", "settings.lisp",
+                                              "saved.lisp"};
   for (const std::string& name : places) {
     for (const auto& [kind, put] : intruders) {
       SCOPED_TRACE(name + " is a " + kind);

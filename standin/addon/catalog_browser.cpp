@@ -8,6 +8,7 @@
 #include "addon/variables.h"
 #include "standin/addon/entry.h"
 #include "standin/host/lisp.h"
+#include "standin/host/terminal.h"
 
 namespace standin {
 
@@ -92,7 +93,7 @@ void CatalogBrowser::print() {
     } catch (const Error& error) {
       host_.terminal.vn_display_error(error.what());
     } catch (const std::bad_alloc&) {
-      host_.terminal.vn_display_error(what + ": cannot be listed: the memory ran out");
+      host_.terminal.vn_display_error(memory_ran_out("listing " + what));
     }
   };
   std::vector<CatalogFiles::Item> items;

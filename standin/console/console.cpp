@@ -1,9 +1,12 @@
 #include "standin/console/console.h"
 
+#include <csignal>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <utility>
 
+#include "standin/console/signals.h"
 #include "standin/host/model_file.h"
 
 namespace standin {
@@ -29,6 +32,20 @@ std::string user_symbol(const Value& datum) {
   return name.find(':') == std::string::npos ? "pux::" + name : name;
 }
 
+std::string print_input(const Value& head, const List& arguments) {
+  std::string text = print_brief(head);
+  for (const Value& argument : arguments) text += ' ' + print_brief(argument);
+  return text;
+}
+
+const char* signal_name(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    default: return "SIGTERM";
+  }
+}
+
 }  // namespace
 
 Console::Console(Workstation& workstation, User user)
@@ -50,6 +67,8 @@ void Console::run(Reader& reader) {
       handle(*input);
     } catch (const Error& error) {
       host_.terminal.vn_display_error(error.what());
+    } catch (const std::exception& error) {
+      report_failure(*input, error);
     }
   }
   reader.continues = nullptr;
@@ -63,8 +82,20 @@ void Console::end_input() {
 }
 
 void Console::report_open_dialog() {
-  if (host_.loop.has_action() && !std::exchange(open_dialog_reported_, true))
-    host_.terminal.vn_display_error("the input ended while a dialog was open; it is cancelled");
+  if (host_.loop.has_action() && !std::exchange(open_dialog_reported_, true)) {
+    host_.terminal.vn_display_error(
+        (ended_by_.empty() ? "the input ended" : ended_by_ + " ended the session") +
+        " while a dialog was open; it is cancelled");
+  }
+}
+
+// Only that input is lost, and not the session's work.
+void Console::report_failure(const Input& input, const std::exception& failure) {
+  const std::string doing = "running " + print_input(input.datum, input.arguments);
+  host_.terminal.vn_display_error(
+      dynamic_cast<const std::bad_alloc*>(&failure) != nullptr
+          ? memory_ran_out(doing)
+          : doing + " stopped at a fault of the program: " + failure.what());
 }
 
 // Reading
@@ -77,24 +108,49 @@ std::optional<Console::Input> Console::next(const std::string& prompt) {
     return with_arguments(queued, queued.read().value_or(Value()));
   }
   while (reader_) {
+    std::string failure;
     try {
+      if (const int signal = take_signal()) {
+        if (std::optional<Input> cancel = on_signal(signal, prompt)) return cancel;
+        continue;
+      }
       return read(prompt);
     } catch (const Reader::Dropped& error) {
       host_.terminal.location.clear();
       host_.terminal.vn_display_error(
           std::string(error.what()) +
           "; the input that holds it is skipped to the end of its line");
+      continue;
+    } catch (const Interrupted&) {
+      continue;  // the signal is taken above
     } catch (const Error& error) {
       // The reader names the place itself.
-      host_.terminal.location.clear();
-      host_.terminal.vn_display_error(error.what());
-      // A person can try again; a script would go on in the middle of the broken form.
-      if (user_ == User::script) {
-        broke_off_ = true;
-        reader_ = nullptr;
-      }
+      failure = error.what();
+    } catch (const std::bad_alloc&) {
+      failure = memory_ran_out("reading the input");
+    }
+    host_.terminal.location.clear();
+    host_.terminal.vn_display_error(failure);
+    // A person can try again; a script would go on in the middle of the broken form.
+    if (user_ == User::script) {
+      broke_off_ = true;
+      reader_ = nullptr;
     }
   }
+  return std::nullopt;
+}
+
+// Ctrl-C at a terminal is the host's Escape key: it drops the line being typed and cancels what
+// waits for it. Any other signal ends the input where it is, and the session ends as at its end.
+std::optional<Console::Input> Console::on_signal(int signal, const std::string& prompt) {
+  if (signal == SIGINT && user_ == User::person) {
+    host_.terminal.out() << '\n';
+    if (!prompt.empty() || host_.loop.has_action()) return Input{Symbol{"cancel"}};
+    return std::nullopt;
+  }
+  ended_by_ = signal_name(signal);
+  host_.terminal.display(ended_by_ + " ends the session here, as the end of the input would.");
+  reader_ = nullptr;
   return std::nullopt;
 }
 
@@ -129,9 +185,9 @@ Console::Input Console::with_arguments(Reader& reader, Value datum) {
 void Console::echo(const std::string& prompt, const Input& input) {
   std::ostream& out = host_.terminal.out();
   out << prompt.substr(0, prompt.find(" [")) << "> "
-      << print_brief(input.datum.symbol() ? Symbol{reader_->spelling()} : input.datum);
-  for (const Value& argument : input.arguments) out << ' ' << print_brief(argument);
-  out << '\n';
+      << print_input(input.datum.symbol() ? Symbol{reader_->spelling()} : input.datum,
+                     input.arguments)
+      << '\n';
 }
 
 // A person sees it whenever it has changed, a script only on request.
@@ -190,6 +246,8 @@ std::optional<Value> Console::ask(const std::string& prompt) {
       run_command(*input);
     } catch (const Error& error) {
       host_.terminal.vn_display_error(error.what());
+    } catch (const std::exception& error) {
+      report_failure(*input, error);
     }
   }
   report_open_dialog();

@@ -33,7 +33,9 @@ class Console {
   };
 
   void report_open_dialog();
+  void report_failure(const Input& input, const std::exception& failure);
   std::optional<Input> next(const std::string& prompt);
+  std::optional<Input> on_signal(int signal, const std::string& prompt);
   std::optional<Input> read(const std::string& prompt);
   Input with_arguments(Reader& reader, Value datum);
   void echo(const std::string& prompt, const Input& input);
@@ -56,6 +58,8 @@ class Console {
   std::string shown_panel_;
   bool broke_off_ = false;
   bool open_dialog_reported_ = false;
+  // The signal that ended the input, if one did.
+  std::string ended_by_;
 };
 
 // The whole program; returns its exit status.

@@ -73,6 +73,7 @@ Options parse_options(std::span<const std::string_view> arguments) {
       options.script = argument;
     }
   }
+  options.default_home = !home;
   options.home = home ? *home : default_home();
   return options;
 }

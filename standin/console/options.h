@@ -11,6 +11,9 @@ namespace standin {
 struct Options {
   Path module;
   Path home;
+  // The default place, whose missing parent folders are made as well. A given one must have them,
+  // so that a mistyped --home is not taken for a new home.
+  bool default_home = false;
   std::optional<Path> model;
   std::optional<Path> save;
   std::optional<Path> settings;

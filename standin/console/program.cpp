@@ -1,4 +1,5 @@
 #include <memory>
+#include <new>
 #include <ostream>
 #include <sstream>
 
@@ -33,10 +34,6 @@ bool play(Workstation& workstation, std::istream& input, const std::string& sour
           Console::User user) {
   Console console(workstation, user);
   Reader reader(input, source);
-  if (user == Console::User::person) {
-    workstation.host.terminal.display(
-        "CATALOG is active. (menu) lists the commands, help explains the input, Ctrl-D ends.");
-  }
   console.run(reader);
   console.end_input();
   return !console.broke_off();
@@ -47,6 +44,8 @@ void save(Host& host, const Path& file) {
     write_file(file, print_model(host.model), host.faults);
   } catch (const Error& error) {
     host.terminal.vn_display_error(error.what());
+  } catch (const std::bad_alloc&) {
+    host.terminal.vn_display_error(memory_ran_out("saving the model in " + file.string()));
   }
 }
 
@@ -57,15 +56,36 @@ int run_program(const Options& options, std::istream& input, Console::User user,
   std::unique_ptr<Workstation> workstation;
   std::string script;
   bool well_formed = true;
+  bool new_home = false;
   try {
+    // The work of a whole session must not be lost to a file that could never be written.
+    if (options.save) {
+      try {
+        check_writable(*options.save);
+      } catch (const Error& error) {
+        throw Error("--save " + std::string(error.what()) + "; nothing has run");
+      }
+    }
     if (options.script) script = read_file(*options.script);
     workstation = std::make_unique<Workstation>(options, out, errors);
     if (options.script)
       well_formed = is_well_formed(script, options.script->string(), workstation->host.terminal);
-    if (well_formed) workstation->activate();
+    if (well_formed) new_home = workstation->activate();
   } catch (const Error& error) {
     errors << "error: " << error.what() << '\n';
     return cannot_start;
+  }
+
+  Terminal& terminal = workstation->host.terminal;
+  const bool person = user == Console::User::person && !options.script;
+  if (person) {
+    terminal.display(
+        "CATALOG is active. (menu) lists the commands, help explains the input, Ctrl-D ends.");
+  }
+  // A mistyped --home would otherwise go unnoticed.
+  if (new_home) terminal.display("A new home is made: " + options.home.string());
+  if (person && !options.save) {
+    terminal.display("The model of this session is not kept; give --save FILE to keep it.");
   }
 
   if (!options.script) {
@@ -79,13 +99,12 @@ int run_program(const Options& options, std::istream& input, Console::User user,
   if (options.save && (well_formed || !is_present(*options.save))) {
     save(workstation->host, *options.save);
   } else if (options.save) {
-    workstation->host.terminal.vn_display_error(
-        options.save->string() +
-        " is left as it was: the model of this session is not saved, since " +
-        (options.script ? "the script is malformed and was not run"
-                        : "the input broke off where it is malformed"));
+    terminal.vn_display_error(options.save->string() +
+                              " is left as it was: the model of this session is not saved, since " +
+                              (options.script ? "the script is malformed and was not run"
+                                              : "the input broke off where it is malformed"));
   }
-  return workstation->host.terminal.errors_shown() > 0 ? error_shown : success;
+  return terminal.errors_shown() > 0 ? error_shown : success;
 }
 
 }  // namespace standin

@@ -14,12 +14,16 @@ class Workstation {
   // Fails when the module, the model or the settings cannot be read.
   Workstation(const Options& options, std::ostream& out, std::ostream& errors);
 
-  void activate();
+  // Makes the home when it is missing, and says whether it did.
+  bool activate();
 
   // First, since the host holds procedures of the module to the end.
   ModuleFile module_file;
   Host host;
   Addon addon;
+
+ private:
+  bool default_home_;
 };
 
 }  // namespace standin

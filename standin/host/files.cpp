@@ -285,6 +285,17 @@ void make_directories(const Path& path) {
   for (const Path& made : missing) sync_folder(folder_of(made), made, "created");
 }
 
+bool make_directory(const Path& path) {
+  const Path named = path.has_filename() ? path : path.parent_path();
+  if (mkdir(named.c_str(), 0777) == 0) {
+    sync_folder(folder_of(named), path, "created");
+    return true;
+  }
+  if (errno == EEXIST && is_folder(named)) return false;
+  if (errno == EEXIST) throw Error(path.string() + ": cannot be created: it is not a folder");
+  fail(path, "created");
+}
+
 Path create_staging_folder(const Path& directory) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const Path folder = directory / random_name(staging_prefix);
@@ -370,6 +381,26 @@ FileLock::FileLock(const Path& file) {
 FileLock::~FileLock() {
   // Closing the file ends the lock.
   if (descriptor_ >= 0) close(descriptor_);
+}
+
+// A file whose mode lets nobody write it counts as read-only, also for root, whom access() lets
+// write anything.
+void check_writable(const Path& path) {
+  const Path target = destination(path);
+  const Path folder = target.has_parent_path() ? target.parent_path() : Path(".");
+  const auto refuse = [&](const std::string& cause) {
+    throw Error(path.string() + ": cannot be written: " + cause);
+  };
+  if (!is_folder(folder))
+    refuse(folder.string() + (is_present(folder) ? " is not a folder" : " does not exist"));
+  if (access(folder.c_str(), W_OK | X_OK) != 0)
+    refuse(folder.string() + ": " + std::strerror(errno));
+  std::error_code ignored;
+  const fs::file_status status = fs::symlink_status(target, ignored);
+  if (!fs::exists(status)) return;
+  if (fs::is_directory(status)) refuse("it is a directory");
+  if (!fs::is_regular_file(status)) refuse("not a regular file");
+  refuse_read_only(path, target, status.permissions());
 }
 
 }  // namespace standin

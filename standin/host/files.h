@@ -29,6 +29,12 @@ void write_file(const Path& path, std::string_view contents, const Faults& fault
 bool create_file(const Path& path, std::string_view contents, const Faults& faults);
 // Flushes each folder that it makes into its parent.
 void make_directories(const Path& path);
+// Makes the one folder, flushed into its parent: true when this call made it, false when a folder
+// is there already, as another host may have made it a moment ago.
+bool make_directory(const Path& path);
+// Fails unless a write to the path can be expected to succeed: its folder exists and may be
+// written, and a file there is a regular file that may be written.
+void check_writable(const Path& path);
 
 // A folder of a name that nothing else holds, beside `directory`'s other files: the program's
 // own, which the catalogue does not show.

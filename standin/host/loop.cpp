@@ -1,5 +1,7 @@
 #include "standin/host/loop.h"
 
+#include <new>
+
 #include "standin/host/lisp.h"
 #include "standin/host/terminal.h"
 
@@ -80,6 +82,8 @@ Value Loop::drive(Call call) {
     if (call == Call::start) framework_.run_transition(framework_key(action, "_entry"));
     action.machine(call);
     failed = false;
+  } catch (const std::bad_alloc&) {
+    displays_.vn_display_error(memory_ran_out("running the dialog " + action.dialog));
   } catch (const std::exception& error) {
     displays_.vn_display_error(error.what());
   } catch (const Aborted&) {

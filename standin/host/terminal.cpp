@@ -27,4 +27,9 @@ bool Terminal::vn_display_question(const std::string& text) {
   return false;
 }
 
+std::string memory_ran_out(const std::string& doing) {
+  return "the memory ran out while " + doing +
+         ", which is left undone; close other programs or allow the host more memory (ulimit -v)";
+}
+
 }  // namespace standin

@@ -38,4 +38,7 @@ class Terminal : public Displays {
   int errors_shown_ = 0;
 };
 
+// The error when the memory ran out while doing something, which is then left undone.
+std::string memory_ran_out(const std::string& doing);
+
 }  // namespace standin
