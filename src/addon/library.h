@@ -140,8 +140,12 @@ class Favorites : public Interface {
   // Makes the table anew from the stored favourites. None stored are an empty table; damaged ones
   // fail.
   virtual void kx_cat_uict_read_favorites(const std::string& table) = 0;
-  // Replaces the favourites with the table's rows. Fails, and writes nothing, when the stored ones
-  // are damaged, since they may be mended, or when they cannot be written.
+  // Makes the stored favourites what the table holds: adds the paths that the table gained and
+  // removes those that it lost since `kx_cat_uict_read_favorites` made it, so that what another
+  // host changed meanwhile stays. Fails, and writes nothing, when the stored ones are damaged,
+  // since they may be mended, or when they cannot be written. The module's favourites commands
+  // add the last part's path (`*kx-catalog-g-titel*` or `*kx-catalog-parameter-verz*` of
+  // `addon/variables.h`), not what the browser shows.
   virtual void kx_cat_uict_write_favorites(const std::string& table) = 0;
   // Whether the table, as read, holds the path.
   virtual bool kx_cat_uict_object_is_favorite(const std::string& table, const std::string& key) = 0;

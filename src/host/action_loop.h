@@ -53,7 +53,9 @@ inline const Keyword top_prompt_input{"top-prompt"};
 //   exception. A `std::exception` (`Error` among them) is shown with `Displays::vn_display_error`;
 //   the host's own abort (any other type that it throws from an input loop) drops the remaining
 //   arguments and shows nothing. Then `Call::exception`: the exception state never waits, and
-//   the action ends as above. What escapes the exception state is shown, and ends it all the same.
+//   the action ends as above. It leaves the model as it is, without a return to the checkpoint,
+//   so that nothing the dialog made is lost; the host does nothing to it either. What escapes the
+//   exception state is shown, and ends it all the same.
 class ActionLoop : public Interface {
  public:
   // Start an action of the dialog whose first inputs are the arguments; when they run out, the
@@ -133,7 +135,11 @@ class ActionLoop : public Interface {
   virtual void put_buffer(const std::string& input) = 0;
 
   // Bracket a command that a dialog calls; they nest, and each successful begin has its end.
-  // While one is open a dialog that starts is called. Begin fails while calls are not allowed.
+  // While one is open a dialog that starts by `eval_action_terminateal` is called. A nested input
+  // loop runs inside one, so a command there that ends the open dialog must wait until the loop
+  // has returned (`Displays::vn_display_question`); an interrupting one runs within it and is
+  // never called. Begin may throw `Error` when the host cannot run a command now: the module takes
+  // that as the command's failure, shows it, and runs nothing.
   virtual void begin_action_call() = 0;
   virtual void end_action_call() = 0;
   // Whether the running action was called, or has an action call open.

@@ -106,7 +106,8 @@ class DialogFramework : public Interface {
   // registration of the dialog.
   virtual void set_dialog_ui_data(const std::string& dialog, DialogUiData data) = 0;
   // The title of the registration; empty for a dialog without a panel. Fails for a dialog that
-  // was never registered.
+  // was never registered, neither by `set_dialog_ui_data` nor by
+  // `set_action_frame_type_from_action_definition`.
   virtual std::string get_dialog_title(const std::string& dialog) = 0;
   // Lists the dialog under the title among the host's commands.
   virtual void attach_dialog_to_toolbox(const std::string& dialog, const std::string& title) = 0;

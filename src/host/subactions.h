@@ -62,6 +62,10 @@ inline const Symbol token_check_function_error{"pers::dd-check-function-error"};
 // returns whether it ended with a result, and an exit input (one of `exits`, the dialog's keywords)
 // is one; false when it waits, or ended without a result, as a selection ended with no pick. In a
 // called action that has run out of arguments it ends without waiting, and the action with OK.
+// A single selection ends with its one pick. A selection of several ends when the user says that
+// the picks are complete, in the host's own way (the stand-in: a pick input ends it unless it is
+// marked to leave it open), with every pick so far, or by an exit input; until then each pick is
+// added and it waits again. OK in the middle of it ends the action with the picks so far.
 class Subactions : public Interface {
  public:
   using ExitInputs = std::vector<Keyword>;
