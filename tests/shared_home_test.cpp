@@ -431,6 +431,21 @@ TEST(SharedHome, AFileThatAnotherHostKeepsLockedIsAnErrorAndLosesNothing) {
               testing::AllOf(HasSubstr(":standards \"ANSI\""), HasSubstr("\"firma/bolt\"")));
 }
 
+// A record that waited for the lock is written at the end of the session, when nothing came after
+// it.
+TEST(SharedHome, ARecordThatWaitedForTheLockIsWrittenAtTheEnd) {
+  const Scratch files;
+  make_home(files);
+  std::optional<Held> store_lock(files / "home/.store.lisp.lock");
+  Running setting({"--home", (files / "home").string()}, files / "errors");
+  setting.give("DefaultsStandardPart :use-ansi :v_ver :meld :off\nok\n" + show);
+  ASSERT_TRUE(setting.await(shown)) << setting.output();
+  EXPECT_THAT(read_file(files / "home/store.lisp"), Not(HasSubstr(":standards \"ANSI\"")));
+  store_lock.reset();
+  EXPECT_EQ(setting.finish(), 1);
+  EXPECT_THAT(read_file(files / "home/store.lisp"), HasSubstr(":standards \"ANSI\""));
+}
+
 // Whatever the owner made read-only is left as it is, also when the program runs as root.
 TEST(SharedHome, AReadOnlyFileIsNotReplaced) {
   const Scratch files;

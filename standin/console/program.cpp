@@ -94,6 +94,7 @@ int run_program(const Options& options, std::istream& input, Console::User user,
     std::istringstream text(std::move(script));
     play(*workstation, text, options.script->string(), Console::User::script);
   }
+  workstation->host.store.write_unsaved();
   // The result of malformed input replaces no file, but the user must learn that the work is not
   // kept.
   if (options.save && (well_formed || !is_present(*options.save))) {

@@ -52,6 +52,21 @@ bool PersistentStore::vn_set_persistent_data(const std::string& application, con
                                              Value record) {
   records_[{application, key}] = record;
   unsaved_[{application, key}] = std::move(record);
+  return write();
+}
+
+void PersistentStore::write_unsaved() {
+  if (unsaved_.empty() || damaged_) return;
+  if (!write()) {
+    std::string names;
+    for (const auto& [name, value] : unsaved_)
+      names += (names.empty() ? "" : ", ") + print_brief(name.second);
+    displays_.vn_display_error(file_.string() + " does not keep " + names +
+                               " of this session, which could not be written");
+  }
+}
+
+bool PersistentStore::write() {
   try {
     // Other hosts that share the home change their own records in the meantime: the file is read
     // afresh inside the lock, and this record alone changed.

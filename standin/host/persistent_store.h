@@ -17,11 +17,17 @@ class PersistentStore : public PersistentData {
                                               const std::string& key) override;
   bool vn_set_persistent_data(const std::string& application, const std::string& key,
                               Value record) override;
+  // Tries once more to write the records that could not be written when they were set, as when
+  // another host held the file; at the end of a session, so that none is dropped without a word.
+  void write_unsaved();
 
  private:
   using Records = std::map<std::pair<std::string, std::string>, Value>;
 
   void refresh();
+  // Writes the records with the unsaved ones, under the file's lock; false when that failed,
+  // which it has shown.
+  bool write();
   Records read() const;
 
   Path file_;
