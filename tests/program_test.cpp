@@ -173,6 +173,44 @@ TEST(Terminal, ShowsThatTheInputGoesOn) {
   EXPECT_EQ(out.str().find("... "), out.str().rfind("... ") - 4);
 }
 
+// Input whose memory runs out once, in the middle of a line.
+class ShortOfMemoryOnce : public std::streambuf {
+ public:
+  ShortOfMemoryOnce(std::string text, std::size_t at) : text_(std::move(text)), at_(at) {}
+
+ private:
+  int underflow() override {
+    if (next_ == text_.size()) return traits_type::eof();
+    if (next_ == at_ && !thrown_) {
+      thrown_ = true;
+      throw std::bad_alloc();
+    }
+    setg(&text_[next_], &text_[next_], &text_[next_] + 1);
+    ++next_;
+    return traits_type::to_int_type(text_[next_ - 1]);
+  }
+
+  std::string text_;
+  std::size_t at_;
+  std::size_t next_ = 0;
+  bool thrown_ = false;
+};
+
+// The line that the memory did not hold is dropped whole: its rest is no input of its own.
+TEST(Terminal, DropsTheLineForWhichTheMemoryRanOut) {
+  const Scratch files;
+  ShortOfMemoryOnce text("LoadStandardPart :neu :on\n(menu)\n", 6);
+  std::istream input(&text);
+  std::ostringstream out;
+  std::ostringstream errors;
+  EXPECT_EQ(run_program({.module = BUILD_DIR "/CATALOG.so", .home = files / "home"}, input,
+                        Console::User::person, out, errors),
+            1);
+  EXPECT_THAT(errors.str(), HasSubstr("the memory ran out while reading the input"));
+  EXPECT_THAT(errors.str(), Not(HasSubstr("andard")));
+  EXPECT_THAT(out.str(), HasSubstr("Katalog: Standard parts"));
+}
+
 TEST_F(Program, SavesThroughALinkAndKeepsThePermissions) {
   fs::permissions(files.write("real", "(model (part \"a\"))"), fs::perms::owner_all);
   fs::create_symlink("real", files / "link");

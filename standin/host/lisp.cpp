@@ -4,6 +4,7 @@
 #include <array>
 
 #include <charconv>
+#include <new>
 #include <sstream>
 #include <utility>
 
@@ -78,10 +79,16 @@ void print_to(std::string& out, const Value& value, std::size_t limit) {
 
 std::optional<Value> Reader::read(int depth) {
   kept_depth_ = depth;
-  if (!skip_blanks()) return std::nullopt;
-  datum_line_ = line_number_;
-  spelling_ = peek_token();
-  return read_whole_datum();
+  try {
+    if (!skip_blanks()) return std::nullopt;
+    datum_line_ = line_number_;
+    spelling_ = peek_token();
+    return read_whole_datum();
+  } catch (const std::bad_alloc&) {
+    // As after an error, so that the rest of the line is not taken for the next input.
+    column_ = line_.size();
+    throw;
+  }
 }
 
 std::optional<Value> Reader::read_argument() {
@@ -112,13 +119,21 @@ bool Reader::next_line(bool within) {
   std::streambuf& input = *input_.rdbuf();
   int c = input.sbumpc();
   if (c == std::char_traits<char>::eof()) return false;
-  for (; c != std::char_traits<char>::eof() && c != '\n'; c = input.sbumpc()) {
-    if (line_.size() == longest_line) {
-      ++line_number_;
-      fail(line_number_, "the line is longer than " + std::to_string(longest_line >> 20U) +
-                             " MiB, and the input stops here");
+  try {
+    for (; c != std::char_traits<char>::eof() && c != '\n'; c = input.sbumpc()) {
+      if (line_.size() == longest_line) {
+        ++line_number_;
+        fail(line_number_, "the line is longer than " + std::to_string(longest_line >> 20U) +
+                               " MiB, and the input stops here");
+      }
+      line_ += static_cast<char>(c);
     }
-    line_ += static_cast<char>(c);
+  } catch (const std::bad_alloc&) {
+    // The line that did not fit is dropped whole, not read on from where the memory ran out.
+    std::string().swap(line_);
+    ++line_number_;
+    while (c != std::char_traits<char>::eof() && c != '\n') c = input.sbumpc();
+    throw;
   }
   constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
   if (++line_number_ == 1 && line_.starts_with(byte_order_mark)) column_ = byte_order_mark.size();
