@@ -32,13 +32,14 @@ bool looks_like_number(std::string_view token) {
   return !token.empty() && is_digit(token.front());
 }
 
+// `error` tells a number that is out of range, too large or too close to zero, from none at all.
 template <class Number>
-std::optional<Number> parse(std::string_view token) {
+std::optional<Number> parse(std::string_view token, std::errc& error) {
   if (token.starts_with('+')) token.remove_prefix(1);
   Number number{};
-  const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), number);
-  return error == std::errc() && end == token.data() + token.size() ? std::optional(number)
-                                                                    : std::nullopt;
+  const auto [end, result] = std::from_chars(token.data(), token.data() + token.size(), number);
+  error = end == token.data() + token.size() ? result : std::errc::invalid_argument;
+  return error == std::errc() ? std::optional(number) : std::nullopt;
 }
 
 // Stops once the text is longer than `limit`.
@@ -195,9 +196,11 @@ std::string_view Reader::peek_token() const {
 Value Reader::read_atom() {
   const std::string_view token = peek_token();
   column_ += token.size();
+  // An underflow is reported rather than read as zero, which would hide a mistyped exponent.
+  std::errc real_error{};
   if (looks_like_number(token)) {
-    if (const auto integer = parse<std::int64_t>(token)) return *integer;
-    if (const auto real = parse<double>(token)) return *real;
+    if (const auto integer = parse<std::int64_t>(token, real_error)) return *integer;
+    if (const auto real = parse<double>(token, real_error)) return *real;
   }
   if (std::ranges::any_of(token, is_forbidden) || token == ":") {
     fail(line_number_, "expected a list, string, number, keyword or symbol");
@@ -205,7 +208,9 @@ Value Reader::read_atom() {
   if (looks_like_number(token)) {
     if (!dropped_) {
       dropped_ = source_ + ":" + std::to_string(line_number_) + ": " +
-                 print_brief(Symbol{std::string(token)}) + " is not a finite number";
+                 print_brief(Symbol{std::string(token)}) +
+                 (real_error == std::errc::result_out_of_range ? " is out of the range of numbers"
+                                                               : " is not a number");
     }
     return {};
   }
