@@ -17,7 +17,10 @@ TEST(Catalogue, ListsAllThatItCanAndNamesWhatItCannot) {
   fs::create_symlink("loop", files / "home/catalog/firma/loop");
 
   const std::string errors = desk.type("(catalog)");
-  EXPECT_THAT(errors, HasSubstr("firma/broken.entry:1: the input ends before"));
+  EXPECT_THAT(
+      errors,
+      HasSubstr("firma/broken.entry:1: the input ends before this \"(\" is closed; the entry "
+                "is not used until the file is mended or removed"));
   EXPECT_THAT(errors, HasSubstr("firma/loop: cannot be looked at: it is a loop of links"));
   const std::string listing = desk.output();
   for (const char* line :

@@ -130,7 +130,14 @@ std::string CatalogFiles::actual_path(const std::string& path) const {
 }
 
 Value CatalogFiles::read_entry(const std::string& path, int depth) const {
-  if (is_entry(path)) return read_form(entry_file(path), depth);
+  if (is_entry(path)) {
+    const Path file = entry_file(path);
+    try {
+      return read_form(file, depth);
+    } catch (const Error& error) {
+      throw Error(error.what() + std::string(damaged_entry_remedy));
+    }
+  }
   if (is_group(path))
     throw Error(print_brief(path) + " is a group, not an entry; (catalog) lists the entries");
   throw Error("the catalogue has no entry " + print_brief(path) + "; (catalog) lists what it has");
