@@ -32,6 +32,17 @@ TEST(Catalogue, ListsAllThatItCanAndNamesWhatItCannot) {
   EXPECT_THAT(listing, Not(HasSubstr("broken")));
 }
 
+TEST(Catalogue, TheSampleIsNotCopiedWhereALinkLeadsOut) {
+  Desk desk;
+  const Scratch& files = desk.files();
+  fs::remove_all(files / "home/catalog/normteile");
+  make_directories(files / "outside");
+  fs::create_directory_symlink(files / "outside", files / "home/catalog/normteile");
+  desk.restart();
+  EXPECT_TRUE(fs::is_empty(files / "outside"));
+  EXPECT_TRUE(fs::is_directory(files / "home/catalog/jis_parts/screws"));
+}
+
 TEST(Catalogue, AnEntryForWhichTheMemoryRunsOutIsNamedAndTheListingGoesOn) {
   Desk desk;
   desk.host().faults.hook = [](std::string_view operation) {
