@@ -32,6 +32,25 @@ TEST(Catalogue, ListsAllThatItCanAndNamesWhatItCannot) {
   EXPECT_THAT(listing, Not(HasSubstr("broken")));
 }
 
+// A name that holds an escape reaches the terminal escaped, in messages and listings alike, and the
+// model's file keeps it as it is.
+TEST(Catalogue, ControlCharactersInNamesAreShownEscaped) {
+  const std::string part = "p\x1b[2J";
+  Desk desk(rig_model_with("(part " + print(part) + ")"));
+  desk.files().write("home/catalog/firma/e\x1b[31m/x.entry", "(part \"x\")");
+
+  const std::string errors = desk.type("(catalog) (model) StoreStandardPart (pick " +
+                                       print("/" + part) + ") :gr \"firma\" ok");
+  const std::string output = desk.output();
+  EXPECT_THAT(errors, HasSubstr("\"firma/e\\x1b[31m/x\" holds a control character"));
+  EXPECT_THAT(errors, HasSubstr("\"firma/p\\x1b[2J\" holds a control character"));
+  EXPECT_THAT(output, HasSubstr("  firma/e\\x1b[31m/\n"));
+  EXPECT_THAT(output, HasSubstr("(part \"p\\x1b[2J\""));
+  EXPECT_EQ((errors + output).find('\x1b'), std::string::npos) << errors << output;
+  EXPECT_THAT(desk.model(), HasSubstr(print(part)));
+  EXPECT_EQ(read_only_datum(print(part), "text"), Value(part));
+}
+
 TEST(Catalogue, TheSampleIsNotCopiedWhereALinkLeadsOut) {
   Desk desk;
   const Scratch& files = desk.files();

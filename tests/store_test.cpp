@@ -81,7 +81,7 @@ TEST(Store, ARefusedStoreWritesNothing) {
       {part + "\"firma/loop\" ok", "\"firma/loop\" cannot be looked at: it is a loop of links"},
       {part + "\"firma/loop/x\" ok", "\"firma/loop/x\" cannot be looked at: it is a loop of links"},
       {extrusion + ":gr \"firma/loop\" ok", "it is a loop of links"},
-      {part + "\"firma/a\tb\" ok", "\"firma/a\tb\" holds a control character"},
+      {part + "\"firma/a\tb\" ok", "\"firma/a\\x09b\" holds a control character"},
       {part + print("firma/" + long_name) + " ok", "too long for a name: it has 300 bytes"},
       {part + print(deep_group) + " ok", "is too long: its file name has"},
       {"StoreStandardPart (pick " + print("/" + long_name) + ") :gr \"firma\" ok",

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     const auto user = isatty(STDIN_FILENO) != 0 ? Console::User::person : Console::User::script;
     return run_program(options, std::cin, user, std::cout, std::cerr);
   } catch (const std::exception& error) {
-    std::cerr << "error: " << error.what() << '\n';
+    std::cerr << "error: " << escape_controls(error.what()) << '\n';
     return 2;
   }
 }
