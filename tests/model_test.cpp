@@ -51,7 +51,7 @@ TEST(ModelFile, NamesTheLineAndTheCauseOfBadInput) {
       {R"((part "p" (hole "h1" :depth 1)))", R"(hole "h1" needs a :diameter)"},
       {R"((part "p" :u (0 0 0)))", "a direction is zero"},
       {R"((part "p" :u (1 1 0)))", "not perpendicular"},
-      {R"((part "p" :origin (1e999 0 0)))", "not a finite number"},
+      {R"((part "p" :origin (1e999 0 0)))", "out of the range of numbers"},
       {R"((part "p" :origin (nan 0 0)))", "three finite numbers"},
       {R"((assembly "a" :origin (1.7e308 0 0) (part "p" :origin (1e308 0 0))))", "too far out"},
       {R"((part "p") (workplane "p"))", "name of one of its siblings"},

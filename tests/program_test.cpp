@@ -128,14 +128,14 @@ TEST_F(Program, SaysWhyAModelIsRefused) {
 
 TEST_F(Program, SkipsTheInputWithANumberOutOfRangeAndGoesOn) {
   files.write("script",
-              "LoadStandardPart 1e400\n(1\n 12abc) ok\nLoadStandardPart\n(choose "
+              "LoadStandardPart 1e400\n(1\n 12abc) ok\n1e-400\nLoadStandardPart\n(choose "
               "\"firma/bolt\")\nok\n");
   EXPECT_EQ(run("--save saved script"), 1);
-  const std::string skipped =
-      " is not a finite number; the input that holds it is skipped to the "
-      "end of its line\n";
-  EXPECT_EQ(text("errors"),
-            "error: script:1: 1e400" + skipped + "error: script:3: 12abc" + skipped);
+  const std::string skipped = "; the input that holds it is skipped to the end of its line\n";
+  const std::string out_of_range = " is out of the range of numbers" + skipped;
+  EXPECT_EQ(text("errors"), "error: script:1: 1e400" + out_of_range + "error: script:3: 12abc" +
+                                " is not a number" + skipped + "error: script:4: 1e-400" +
+                                out_of_range);
   EXPECT_THAT(text("saved"), testing::AllOf(HasSubstr("\"bolt\""), Not(HasSubstr("bolt.1"))));
 }
 

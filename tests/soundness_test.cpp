@@ -394,6 +394,13 @@ TEST(Soundness, ADamagedFileIsValidOrReportedAndNeverOverwritten) {
       EXPECT_EQ(status != 0, errors.str().starts_with("error: "));
       if (errors.str().find(name + ":") != std::string::npos) {
         EXPECT_EQ(read_file(files / name), damaged);
+        // The home's files are the program's own, and what they hold is not given again at once.
+        std::istringstream lines(errors.str());
+        for (std::string line; std::getline(lines, line);) {
+          if (name.starts_with("home/") && line.find(name + ":") != std::string::npos) {
+            EXPECT_THAT(line, HasSubstr("until the file is mended or removed"));
+          }
+        }
       } else {
         EXPECT_NO_THROW(read_only_datum(damaged, name)) << errors.str();
       }

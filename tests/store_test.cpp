@@ -63,6 +63,13 @@ TEST(Store, ARefusedStoreWritesNothing) {
   std::filesystem::create_symlink("loop", desk.files() / "home/catalog/firma/loop");
   // What a start that was stopped left behind.
   std::filesystem::create_directory(desk.files() / "home/catalog/firma/.copying-1");
+  // Links that lead nowhere, out of the catalogue and in it.
+  std::filesystem::create_symlink("via.entry", desk.files() / "home/catalog/firma/gone.entry");
+  std::filesystem::create_symlink(desk.files() / "outside/gone.entry",
+                                  desk.files() / "home/catalog/firma/via.entry");
+  std::filesystem::create_symlink(desk.files() / "outside",
+                                  desk.files() / "home/catalog/firma/away");
+  std::filesystem::create_symlink("../normteile/later", desk.files() / "home/catalog/firma/later");
   const std::string before = all_files(desk);
   const std::string part = "StoreStandardPart (pick \"/kit\") :gr ";
   const std::string extrusion = "StoreWpExtrusion :wp (pick \"/sketch\") ";
@@ -72,10 +79,13 @@ TEST(Store, ARefusedStoreWritesNothing) {
       {part + "\"\" ok", "not a path inside"},
       {part + "\"firma/link\" ok", "not a path inside"},
       {part + "\"firma/none\" ok", "no group"},
+      {part + "\"firma/away\" ok", "\"firma/away\" is not a path inside"},
+      {part + "\"firma/later\" ok", "no group \"firma/later\""},
+      {extrusion + ":gr \"firma/gone\" ok", "\"firma/gone\" is not a path inside"},
       {part + "\"firma/loop\" ok", "\"firma/loop\" cannot be looked at: it is a loop of links"},
       {part + "\"firma/loop/x\" ok", "\"firma/loop/x\" cannot be looked at: it is a loop of links"},
       {extrusion + ":gr \"firma/loop\" ok", "it is a loop of links"},
-      {part + "\"firma/a\tb\" ok", "\"firma/a\tb\" holds a control character"},
+      {part + "\"firma/a\tb\" ok", "\"firma/a\\x09b\" holds a control character"},
       {part + print("firma/" + long_name) + " ok", "too long for a name: it has 300 bytes"},
       {part + print(deep_group) + " ok", "is too long: its file name has"},
       {"StoreStandardPart (pick " + print("/" + long_name) + ") :gr \"firma\" ok",

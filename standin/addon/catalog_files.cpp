@@ -28,6 +28,28 @@ std::string describe(const std::error_code& error) {
                                                            : error.message();
 }
 
+// Where a path leads once its links are followed. Those of its last name are followed one by one as
+// a write follows them, also one that leads nowhere, since a write makes the file where it leads;
+// as many as the system follows for one path.
+Path destination_of(const Path& file, std::error_code& error) {
+  constexpr int most_links = 40;
+  Path at = file;
+  for (int links = 0;; ++links) {
+    const fs::file_status status = fs::symlink_status(at, error);
+    if (status.type() == fs::file_type::not_found) error.clear();
+    if (error) return {};
+    if (!fs::is_symlink(status)) break;
+    if (links == most_links) {
+      error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+      return {};
+    }
+    const Path next = fs::read_symlink(at, error);
+    if (error) return {};
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  return fs::weakly_canonical(at, error);
+}
+
 }  // namespace
 
 Path CatalogFiles::resolve(const std::string& path, const char* ending) const {
@@ -67,7 +89,7 @@ Path CatalogFiles::resolve(const std::string& path, const char* ending) const {
   // A link can lead out as well.
   std::error_code error;
   const Path inside = fs::weakly_canonical(root_, error);
-  const Path actual = error ? Path() : fs::weakly_canonical(file, error);
+  const Path actual = error ? Path() : destination_of(file, error);
   if (error == std::errc::filename_too_long) {
     throw Error(print_brief(path) + " is too long once its links are followed: the file system " +
                 "allows " + std::to_string(longest_path) + " bytes");
@@ -101,7 +123,14 @@ void CatalogFiles::install_sample() const {
          group = parent_group(group)) {
       outermost = group;
     }
-    if (!outermost.empty()) missing[outermost].push_back(file);
+    if (outermost.empty()) continue;
+    // What a link takes out of the catalogue is refused there, so the sample has no place in it.
+    try {
+      resolve(outermost, "");
+    } catch (const Error&) {
+      continue;
+    }
+    missing[outermost].push_back(file);
   }
 
   // A group appears whole or not at all, since half of one would never be completed. It is put
@@ -129,11 +158,20 @@ void CatalogFiles::install_sample() const {
 
 std::string CatalogFiles::actual_path(const std::string& path) const {
   std::error_code ignored;
-  return fs::relative(entry_file(path), root_, ignored).string();
+  return destination_of(entry_file(path), ignored)
+      .lexically_relative(fs::weakly_canonical(root_, ignored))
+      .string();
 }
 
 Value CatalogFiles::read_entry(const std::string& path, int depth) const {
-  if (is_entry(path)) return read_form(entry_file(path), depth);
+  if (is_entry(path)) {
+    const Path file = entry_file(path);
+    try {
+      return read_form(file, depth);
+    } catch (const Error& error) {
+      throw Error(error.what() + std::string(damaged_entry_remedy));
+    }
+  }
   if (is_group(path))
     throw Error(print_brief(path) + " is a group, not an entry; (catalog) lists the entries");
   throw Error("the catalogue has no entry " + print_brief(path) + "; (catalog) lists what it has");

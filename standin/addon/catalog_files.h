@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "standin/host/files.h"
@@ -50,6 +51,10 @@ class CatalogFiles {
   Path root_;
   const Faults& faults_;
 };
+
+// Ends what is said of an entry whose file is damaged.
+inline constexpr std::string_view damaged_entry_remedy =
+    "; the entry is not used until the file is mended or removed";
 
 // "GROUP" of "GROUP/NAME"; empty for a main group.
 std::string parent_group(const std::string& path);

@@ -39,18 +39,22 @@ Entry::Entry(const CatalogFiles& files, const std::string& path, Reading reading
     : path_(path),
       source_(files.entry_file(path).string()),
       form_(reading == Reading::whole ? files.read_entry(path) : read_outline(files, path)) {
-  Form form(form_, source_);
-  if (form.head() == "table") {
-    type_ = Type::table;
-    read_rows(form, reading);
-  } else if (form.head() == "extrusion") {
-    type_ = Type::extrusion;
-    if (!is_base_name(form.take_name())) form.fail("needs a plain name");
-    if (form.children().size() != 1 || !form.children()[0].at(0).is_symbol("profile"))
-      form.fail("needs one profile");
-    if (reading == Reading::whole) profile_ = read_profile(form.child(form.children()[0]));
-  } else if (reading == Reading::whole) {
-    check_instance(form);
+  try {
+    Form form(form_, source_);
+    if (form.head() == "table") {
+      type_ = Type::table;
+      read_rows(form, reading);
+    } else if (form.head() == "extrusion") {
+      type_ = Type::extrusion;
+      if (!is_base_name(form.take_name())) form.fail("needs a plain name");
+      if (form.children().size() != 1 || !form.children()[0].at(0).is_symbol("profile"))
+        form.fail("needs one profile");
+      if (reading == Reading::whole) profile_ = read_profile(form.child(form.children()[0]));
+    } else if (reading == Reading::whole) {
+      check_instance(form);
+    }
+  } catch (const Error& error) {
+    throw Error(error.what() + std::string(damaged_entry_remedy));
   }
 }
 

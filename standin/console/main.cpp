@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     std::cerr << "error: the memory ran out while starting; nothing is saved\n";
   } catch (const std::exception& error) {
-    std::cerr << "error: " << error.what() << '\n';
+    std::cerr << "error: " << escape_controls(error.what()) << '\n';
   }
   // Output that never arrived is lost work as well.
   std::cout.flush();

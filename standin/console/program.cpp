@@ -72,7 +72,7 @@ int run_program(const Options& options, std::istream& input, Console::User user,
       well_formed = is_well_formed(script, options.script->string(), workstation->host.terminal);
     if (well_formed) new_home = workstation->activate();
   } catch (const Error& error) {
-    errors << "error: " << error.what() << '\n';
+    errors << "error: " << escape_controls(error.what()) << '\n';
     return cannot_start;
   }
 

@@ -21,10 +21,11 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f'; 
 bool ends_token(char c) { return is_blank(c) || c == '(' || c == ')' || c == '"' || c == ';'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+bool is_control(char c) { return static_cast<unsigned char>(c) < ' '; }
+
 // Control characters, and the characters with which other readers evaluate.
 bool is_forbidden(char c) {
-  return static_cast<unsigned char>(c) < ' ' ||
-         std::string_view("#'`,|\\").find(c) != std::string_view::npos;
+  return is_control(c) || std::string_view("#'`,|\\").find(c) != std::string_view::npos;
 }
 
 bool looks_like_number(std::string_view token) {
@@ -33,22 +34,41 @@ bool looks_like_number(std::string_view token) {
   return !token.empty() && is_digit(token.front());
 }
 
+// `error` tells a number that is out of range, too large or too close to zero, from none at all.
 template <class Number>
-std::optional<Number> parse(std::string_view token) {
+std::optional<Number> parse(std::string_view token, std::errc& error) {
   if (token.starts_with('+')) token.remove_prefix(1);
   Number number{};
-  const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), number);
-  return error == std::errc() && end == token.data() + token.size() ? std::optional(number)
-                                                                    : std::nullopt;
+  const auto [end, result] = std::from_chars(token.data(), token.data() + token.size(), number);
+  error = end == token.data() + token.size() ? result : std::errc::invalid_argument;
+  return error == std::errc() ? std::optional(number) : std::nullopt;
 }
 
-// Stops once the text is longer than `limit`.
-void print_to(std::string& out, const Value& value, std::size_t limit) {
+// A control character in what a person is shown would reach the terminal, so it is written as \xHH.
+void append_character(std::string& out, char c, bool shown) {
+  if (!shown || !is_control(c)) {
+    out += c;
+    return;
+  }
+  constexpr std::string_view digits = "0123456789abcdef";
+  const auto byte = static_cast<unsigned char>(c);
+  out += "\\x";
+  out += digits[byte >> 4U];
+  out += digits[byte & 0xFU];
+}
+
+void append_name(std::string& out, std::string_view name, bool shown) {
+  for (const char c : name) append_character(out, c, shown);
+}
+
+// Stops once the text is longer than `limit`. What is `shown` is for a person, with control
+// characters escaped; otherwise it is for the reader, which takes them as they are.
+void print_to(std::string& out, const Value& value, std::size_t limit, bool shown) {
   if (const std::string* text = value.text()) {
     out += '"';
     for (const char c : *text) {
       if (c == '"' || c == '\\') out += '\\';
-      out += c;
+      append_character(out, c, shown);
     }
     out += '"';
   } else if (const auto integer = value.integer()) {
@@ -57,9 +77,10 @@ void print_to(std::string& out, const Value& value, std::size_t limit) {
     const std::string digits = print_number(*real);
     out += digits.find_first_of(".e") == std::string::npos ? digits + ".0" : digits;
   } else if (value.symbol()) {
-    out += value.symbol()->name;
+    append_name(out, value.symbol()->name, shown);
   } else if (value.keyword()) {
-    out += ":" + value.keyword()->name;
+    out += ':';
+    append_name(out, value.keyword()->name, shown);
   } else if (value.object()) {
     out += "<object>";
   } else if (value.items().empty()) {
@@ -69,7 +90,7 @@ void print_to(std::string& out, const Value& value, std::size_t limit) {
     for (const Value& item : value.items()) {
       if (out.size() > limit) return;
       out += std::exchange(before, ' ');
-      print_to(out, item, limit);
+      print_to(out, item, limit, shown);
     }
     out += ')';
   }
@@ -210,9 +231,11 @@ std::string_view Reader::peek_token() const {
 Value Reader::read_atom() {
   const std::string_view token = peek_token();
   column_ += token.size();
+  // An underflow is reported rather than read as zero, which would hide a mistyped exponent.
+  std::errc real_error{};
   if (looks_like_number(token)) {
-    if (const auto integer = parse<std::int64_t>(token)) return *integer;
-    if (const auto real = parse<double>(token)) return *real;
+    if (const auto integer = parse<std::int64_t>(token, real_error)) return *integer;
+    if (const auto real = parse<double>(token, real_error)) return *real;
   }
   if (std::ranges::any_of(token, is_forbidden) || token == ":") {
     fail(line_number_, "expected a list, string, number, keyword or symbol");
@@ -220,7 +243,9 @@ Value Reader::read_atom() {
   if (looks_like_number(token)) {
     if (!dropped_) {
       dropped_ = source_ + ":" + std::to_string(line_number_) + ": " +
-                 print_brief(Symbol{std::string(token)}) + " is not a finite number";
+                 print_brief(Symbol{std::string(token)}) +
+                 (real_error == std::errc::result_out_of_range ? " is out of the range of numbers"
+                                                               : " is not a number");
     }
     return {};
   }
@@ -251,7 +276,7 @@ std::optional<Value> read_only_datum(std::istream& input, const std::string& sou
 
 std::string print(const Value& value) {
   std::string out;
-  print_to(out, value, std::string::npos);
+  print_to(out, value, std::string::npos, false);
   return out;
 }
 
@@ -270,12 +295,19 @@ std::string print_vector(Vec3 vector) {
 std::string print_brief(const Value& value) {
   constexpr std::size_t longest = 120;
   std::string out;
-  print_to(out, value, longest);
+  print_to(out, value, longest, true);
   if (out.size() <= longest) return out;
   // Not in the middle of a UTF-8 sequence.
   std::size_t cut = longest;
   while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0U) == 0x80U) --cut;
   return out.substr(0, cut) + " ...";
+}
+
+std::string escape_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) append_character(out, c, c != '\n');
+  return out;
 }
 
 std::string lower_case(std::string_view text) {

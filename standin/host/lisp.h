@@ -78,8 +78,11 @@ std::string print(const Value& value);
 // A number without a needless fraction, and a list of three such.
 std::string print_number(double number);
 std::string print_vector(Vec3 vector);
-// Cut short for a message.
+// Cut short for a message, with each control character in a string or name written as \xHH, such
+// as \x1b for an escape, so that none reaches the terminal.
 std::string print_brief(const Value& value);
+// The same for a whole text, whose line ends are kept.
+std::string escape_controls(std::string_view text);
 
 std::string lower_case(std::string_view text);
 

@@ -1,10 +1,20 @@
 #include "standin/host/terminal.h"
 
-#include <ostream>
-
 #include "standin/host/lisp.h"
 
 namespace standin {
+
+int EscapingBuffer::overflow(int c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  const char character = traits_type::to_char_type(c);
+  return xsputn(&character, 1) == 1 ? c : traits_type::eof();
+}
+
+std::streamsize EscapingBuffer::xsputn(const char* text, std::streamsize size) {
+  const std::string shown = escape_controls({text, static_cast<std::size_t>(size)});
+  const auto length = static_cast<std::streamsize>(shown.size());
+  return target_.sputn(shown.data(), length) == length ? size : 0;
+}
 
 void Terminal::vn_display_error(const std::string& text) {
   ++errors_shown_;

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <functional>
-#include <iosfwd>
 #include <optional>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 #include "host/system.h"
@@ -13,10 +14,25 @@ namespace standin {
 // Thrown when the user aborts in the middle of a command. No action call catches it.
 struct Aborted {};
 
+// Passes text on at once with its control characters escaped, but for the line ends, so that a
+// name from a file or from the input cannot steer the terminal.
+class EscapingBuffer : public std::streambuf {
+ public:
+  explicit EscapingBuffer(std::ostream& target) : target_(*target.rdbuf()) {}
+
+ private:
+  int overflow(int c) override;
+  std::streamsize xsputn(const char* text, std::streamsize size) override;
+  int sync() override { return target_.pubsync(); }
+
+  std::streambuf& target_;
+};
+
 // The user, as the host and the add-on see them.
 class Terminal : public Displays {
  public:
-  Terminal(std::ostream& out, std::ostream& errors) : out_(out), errors_(errors) {}
+  Terminal(std::ostream& out, std::ostream& errors)
+      : out_buffer_(out), errors_buffer_(errors), out_(&out_buffer_), errors_(&errors_buffer_) {}
 
   void vn_display_error(const std::string& text) override;
   void display(const std::string& text) override;
@@ -33,8 +49,10 @@ class Terminal : public Displays {
   std::function<std::optional<Value>(const std::string& prompt)> ask;
 
  private:
-  std::ostream& out_;
-  std::ostream& errors_;
+  EscapingBuffer out_buffer_;
+  EscapingBuffer errors_buffer_;
+  std::ostream out_;
+  std::ostream errors_;
   int errors_shown_ = 0;
 };
 
