@@ -1,9 +1,12 @@
-// The host's Lisp environment as the module finds it when it is loaded.
+// The host's Lisp environment as the module finds it when it is loaded, and the system's tables
+// and platform.
 #include <cmath>
 #include <numbers>
 
+#include "addon/library.h"
 #include "addon/variables.h"
 #include "host/runtime.h"
+#include "host/system.h"
 #include "suite.h"
 
 namespace catalog::conformance {
@@ -25,6 +28,11 @@ TEST_F(Runtime, TheModulesConstantDataLoadsAndLeavesItsPackageCurrent) {
   EXPECT_EQ(runtime.symbol_value("kx-catalog-modul::conformance-probe"), Value(1))
       << "a bare name lies in the current package, and the constant data's in-package leaves "
          "kx-catalog-modul current";
+  for (const char* other_case :
+       {"kx-catalog-modul::CONFORMANCE-PROBE", "KX-CATALOG-MODUL::conformance-probe"}) {
+    EXPECT_THROW(runtime.symbol_value(other_case), Error)
+        << "names are case-sensitive: " << other_case << " is another symbol, without a value";
+  }
 }
 
 TEST_F(Runtime, ADamagedConstantBlockFails) {
@@ -143,6 +151,70 @@ TEST_F(Runtime, ThePackagesAndVariablesThatTheModuleNeedsAreThere) {
     EXPECT_NO_THROW(runtime.symbol_value(name))
         << name << " must have a value, NIL if nothing else, before the module reads it";
   }
+}
+
+TEST_F(Runtime, LogicalTablesKeepTheirRowsUnderCaseSensitiveNames) {
+  LogicalTables& tables = module.tables;
+  const std::string table = "KX-CATALOG-MY-FAVORITES-LTAB";
+  const RowMatch first{"object", "first"};
+  module.favorites.kx_cat_uict_read_favorites(table);
+  ASSERT_TRUE(tables.vn_logical_table_p(table));
+  EXPECT_FALSE(tables.vn_logical_table_p("kx-catalog-my-favorites-ltab"))
+      << "table names are case-sensitive";
+
+  tables.vn_insert_logical_table_row(table, {"first"});
+  tables.vn_insert_logical_table_row(table, {"second"});
+  tables.vn_insert_logical_table_row(table, {"first"});
+  EXPECT_EQ(tables.vn_read_logical_table_cell(table, "object", first), Value("first"));
+  tables.vn_write_logical_table_cell(table, "object", first, "third");
+  EXPECT_EQ(tables.vn_read_logical_table_cell(table, "object", first), Value())
+      << "vn_write_logical_table_cell writes every matching row";
+  tables.vn_remove_logical_table_row(table, {"object", "third"});
+  EXPECT_EQ(tables.vn_read_logical_table_cell(table, "object", {"object", "third"}), Value())
+      << "vn_remove_logical_table_row removes every matching row";
+  EXPECT_EQ(tables.vn_read_logical_table_cell(table, "object", {"object", "second"}),
+            Value("second"));
+  EXPECT_NO_THROW(tables.vn_remove_logical_table_row(table, first)) << "matching none is harmless";
+  EXPECT_EQ(tables.vn_read_logical_table_cell("CONFORMANCE-NO-TABLE", "object", first), Value())
+      << "vn_read_logical_table_cell gives NIL for a table that does not exist";
+
+  // Empty again, so that the checks of the columns cannot hang on a matching row.
+  module.favorites.kx_cat_uict_read_favorites(table);
+  const Refused refused[] = {
+      {"writing to a table that does not exist",
+       [&] { tables.vn_write_logical_table_cell("CONFORMANCE-NO-TABLE", "object", first, 1); }},
+      {"inserting into a table that does not exist",
+       [&] { tables.vn_insert_logical_table_row("CONFORMANCE-NO-TABLE", {"first"}); }},
+      {"removing from a table that does not exist",
+       [&] { tables.vn_remove_logical_table_row("CONFORMANCE-NO-TABLE", first); }},
+      {"reading a column that the table lacks (names are case-sensitive)",
+       [&] { tables.vn_read_logical_table_cell(table, "OBJECT", first); }},
+      {"reading by a column that the table lacks",
+       [&] {
+         tables.vn_read_logical_table_cell(table, "object", {"none", "first"});
+       }},
+      {"removing by a column that the table lacks",
+       [&] {
+         tables.vn_remove_logical_table_row(table, {"none", "first"});
+       }},
+      {"writing a column that the table lacks",
+       [&] { tables.vn_write_logical_table_cell(table, "none", first, 1); }},
+  };
+  for (const auto& [contract, call] : refused) {
+    EXPECT_THROW(call(), Error) << contract << " fails";
+  }
+}
+
+TEST_F(Runtime, ThePlatformIsTheOneTheHostRunsOn) {
+#if defined(_WIN32)
+  const Platform platform = Platform::windows;
+#elif defined(__hpux)
+  const Platform platform = Platform::hp_ux;
+#else
+  const Platform platform = Platform::other;
+#endif
+  EXPECT_EQ(module.system.vn_inq_platform(), platform)
+      << "vn_inq_platform gives Platform::other on a system other than Windows or HP-UX";
 }
 
 }  // namespace
