@@ -143,10 +143,18 @@ TEST_F(Loop, AWaitingSelectionTakesItsPickWhenCalledAgain) {
   EXPECT_EQ(outer.start({part}), Value());
   EXPECT_THAT(outer.log(), ElementsAre("outer: entry", "outer: start", "outer: part waits"))
       << "a selection that waits for the user makes terminate_immediatly true";
-  host->user({picked(plate)});
-  EXPECT_THAT(outer.log(),
-              ElementsAre("outer: entry", "outer: start", "outer: part waits",
-                          "outer: resume at kx-catalog-modul::part", "outer: part picked 1"))
+  const int errors = host->errors_shown();
+  host->user({picked(object("/rig")), picked(plate)});
+  EXPECT_EQ(host->errors_shown(), errors + 1)
+      << "a pick that the selection does not take is shown as an error, and the selection stays "
+         "open";
+  // Whether the machine is resumed for the refused pick too is the host's choice.
+  const Texts& log = outer.log();
+  ASSERT_GE(log.size(), 5U);
+  EXPECT_THAT(Texts(log.begin(), log.begin() + 3),
+              ElementsAre("outer: entry", "outer: start", "outer: part waits"));
+  EXPECT_THAT(Texts(log.end() - 2, log.end()),
+              ElementsAre("outer: resume at kx-catalog-modul::part", "outer: part picked 1"))
       << "the pick reaches the selection when the machine calls it again in the same state, and "
          "last_state_input is no longer the keyword that opened the selection";
   EXPECT_THAT(outer.last_picks, ElementsAre(plate));

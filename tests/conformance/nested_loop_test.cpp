@@ -1,6 +1,7 @@
 // The input loops that run in the middle of a state: the question and the browser.
 #include "addon/library.h"
 #include "addon/variables.h"
+#include "host/runtime.h"
 #include "host/system.h"
 #include "suite.h"
 
@@ -70,13 +71,20 @@ TEST_F(NestedLoop, TheBrowserLoadsTheChosenEntryInTheMiddleOfTheState) {
 
 TEST_F(NestedLoop, AnAbortInAQuestionDropsTheArgumentsAndShowsNothing) {
   nested = [&] { module.displays.vn_display_question("Go on?"); };
+  bool dropped = false;
+  outer.at_exception = [&] { dropped = loop.input_buffer_is_empty_p(); };
+  // Started by a command, so that the question is open while arguments wait.
+  const std::string asks = "kx-catalog-modul::conformance-asks";
+  module.runtime.MFnew(asks, {0, 0}, [&](const List&) {
+    return outer.start({run_nested, run_nested, run_nested});
+  });
   const int errors = host->errors_shown();
-  outer.start({run_nested, run_nested});
-  host->user({{Kind::abort}});
+  host->user({command(asks), {Kind::abort}});
   EXPECT_THAT(outer.log(),
               ElementsAre("outer: entry", "outer: start", "outer: exception", "outer: exit"))
-      << "the host's abort leaves the question through the module, drops the action's remaining "
-         "arguments, and the loop calls the machine for its exception state";
+      << "the host's abort leaves the question through the module, and the loop calls the "
+         "machine for its exception state";
+  EXPECT_TRUE(dropped) << "the host's abort drops the action's remaining arguments";
   EXPECT_EQ(host->errors_shown(), errors) << "the loop shows nothing for the host's own abort";
 }
 

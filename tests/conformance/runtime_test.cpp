@@ -23,6 +23,9 @@ TEST_F(Runtime, TheModulesConstantDataLoadsAndLeavesItsPackageCurrent) {
   const std::optional<double> pi = runtime.string_to_object(items.front().text_or_empty()).number();
   ASSERT_TRUE(pi) << "the item left is \"#.PI\", which string_to_object reads as a number";
   EXPECT_NEAR(*pi, std::numbers::pi, 1e-12);
+  EXPECT_EQ(runtime.string_to_object(" "), Value()) << "string_to_object gives NIL for no datum";
+  EXPECT_THROW(runtime.string_to_object("(1 2"), Error)
+      << "string_to_object fails for a malformed datum";
 
   runtime.set("conformance-probe", 1);
   EXPECT_EQ(runtime.symbol_value("kx-catalog-modul::conformance-probe"), Value(1))
@@ -203,6 +206,21 @@ TEST_F(Runtime, LogicalTablesKeepTheirRowsUnderCaseSensitiveNames) {
   for (const auto& [contract, call] : refused) {
     EXPECT_THROW(call(), Error) << contract << " fails";
   }
+}
+
+TEST_F(Runtime, PersistentRecordsAreReplacedWhole) {
+  PersistentData& data = module.persistent_data;
+  EXPECT_EQ(data.vn_get_persistent_data("conformance", "record"), std::nullopt)
+      << "vn_get_persistent_data is empty when there is no such record";
+  const Value first = List{Keyword{"a"}, 1, Keyword{"b"}, "two"};
+  const Value second = List{Keyword{"c"}, 3.5};
+  for (const Value& record : {first, second}) {
+    ASSERT_TRUE(data.vn_set_persistent_data("conformance", "record", record));
+    EXPECT_EQ(data.vn_get_persistent_data("conformance", "record"), record)
+        << "vn_set_persistent_data replaces the whole record";
+  }
+  EXPECT_EQ(data.vn_get_persistent_data("conformance", "other"), std::nullopt)
+      << "a record is kept under its application and key";
 }
 
 TEST_F(Runtime, ThePlatformIsTheOneTheHostRunsOn) {
