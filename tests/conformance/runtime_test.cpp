@@ -68,6 +68,102 @@ TEST_F(Runtime, ADamagedConstantBlockFails) {
   EXPECT_FALSE(runtime.set_VV_data(block).empty()) << "after those failures the block still loads";
 }
 
+// A constant block built from the layout that `host/runtime.h` gives, without the packer; its zlib
+// stream stores the text in a block of its own rather than compressing it.
+struct Layout {
+  using Bytes = std::vector<std::uint8_t>;
+
+  std::string text = R"(((in-package kx-catalog-modul) "#.PI" "second"))";
+  Bytes order_mark{0xFF, 0xFE};
+  std::uint16_t odd_character = 0;  // put at the end of the text when not 0
+  std::size_t length_more = 0;      // given in the header beyond the true length
+  std::string header_mark = "CATALOG constant data";
+  std::uint8_t header_zero = 0;  // put just after the mark
+  std::uint32_t adler_more = 0;
+  Bytes after_stream;
+  std::string trailer_mark = "end of constant data";
+
+  static void number(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+  static Bytes frame(const std::string& mark, std::size_t size, std::uint32_t value) {
+    Bytes bytes(size);
+    std::ranges::copy(mark, bytes.begin());
+    number(bytes, size - 4, value);
+    return bytes;
+  }
+  static std::uint32_t crc32(const Bytes& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFU;
+    for (const std::uint8_t byte : bytes) {
+      crc ^= byte;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1U) ^ (0xEDB88320U & (0U - (crc & 1U)));
+    }
+    return ~crc;
+  }
+
+  Bytes block() const {
+    Bytes utf16 = order_mark;
+    for (const char c : text) utf16.insert(utf16.end(), {static_cast<std::uint8_t>(c), 0});
+    if (odd_character != 0) {
+      utf16.insert(utf16.end(), {static_cast<std::uint8_t>(odd_character & 0xFFU),
+                                 static_cast<std::uint8_t>(odd_character >> 8U)});
+    }
+    const auto size = static_cast<std::uint32_t>(utf16.size());
+    Bytes bytes = frame(header_mark, 54, static_cast<std::uint32_t>(size + length_more));
+    bytes[header_mark.size()] = header_zero;
+    // A zlib header, one final stored block with its length and the length's complement, the
+    // data, and the Adler-32 of the data with the highest byte first.
+    bytes.insert(bytes.end(),
+                 {0x78, 0x01, 0x01, static_cast<std::uint8_t>(size & 0xFFU),
+                  static_cast<std::uint8_t>(size >> 8U), static_cast<std::uint8_t>(~size & 0xFFU),
+                  static_cast<std::uint8_t>((~size >> 8U) & 0xFFU)});
+    bytes.insert(bytes.end(), utf16.begin(), utf16.end());
+    std::uint32_t a = 1;
+    std::uint32_t b = 0;
+    for (const std::uint8_t byte : utf16) {
+      a = (a + byte) % 65521U;
+      b = (b + a) % 65521U;
+    }
+    const std::uint32_t adler = (b << 16U | a) + adler_more;
+    for (const unsigned shift : {24U, 16U, 8U, 0U})
+      bytes.push_back(static_cast<std::uint8_t>(adler >> shift));
+    bytes.insert(bytes.end(), after_stream.begin(), after_stream.end());
+    const Bytes trailer = frame(trailer_mark, 32, crc32(bytes));
+    bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+    return bytes;
+  }
+};
+
+TEST_F(Runtime, ABlockBuiltByTheLayoutLoadsAndAnyDifferenceIsDamage) {
+  const List items = runtime.set_VV_data(Layout().block());
+  EXPECT_EQ(items, List({"#.PI", "second"}))
+      << "set_VV_data reads a block built by the layout of host/runtime.h, whatever the zlib "
+         "stream's compression, and gives the items that are no load-time forms in order";
+
+  // Each is consistent but for the one difference, the checksum included.
+  const std::pair<const char*, std::function<void(Layout&)>> differences[] = {
+      {"a length in the header that is not the text's", [](Layout& l) { l.length_more = 2; }},
+      {"an odd length", [](Layout& l) { l.length_more = 1; }},
+      {"another header mark", [](Layout& l) { l.header_mark = "catalog constant data"; }},
+      {"no zero after the header mark", [](Layout& l) { l.header_zero = 1; }},
+      {"a wrong Adler-32 in the zlib stream", [](Layout& l) { l.adler_more = 1; }},
+      {"bytes between the zlib stream and the trailer", [](Layout& l) { l.after_stream = {0}; }},
+      {"no byte-order mark", [](Layout& l) { l.order_mark = {}; }},
+      {"a big-endian byte-order mark",
+       [](Layout& l) {
+         l.order_mark = {0xFE, 0xFF};
+       }},
+      {"a character that is not ASCII", [](Layout& l) { l.odd_character = 0xE9; }},
+      {"another trailer mark", [](Layout& l) { l.trailer_mark = "end of constant text"; }},
+  };
+  for (const auto& [what, change] : differences) {
+    Layout layout;
+    change(layout);
+    EXPECT_THROW(runtime.set_VV_data(layout.block()), Error)
+        << "a block that differs from the layout of host/runtime.h in any way is damaged: " << what;
+  }
+}
+
 TEST_F(Runtime, ProceduresAndVariablesKeepTheirContracts) {
   const std::string add = "kx-catalog-modul::conformance-add";
   runtime.MFnew(add, {1, 2}, [](const List& arguments) {
