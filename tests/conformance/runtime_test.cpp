@@ -274,6 +274,13 @@ TEST_F(Runtime, LogicalTablesKeepTheirRowsUnderCaseSensitiveNames) {
   EXPECT_EQ(tables.vn_read_logical_table_cell(table, "object", {"object", "second"}),
             Value("second"));
   EXPECT_NO_THROW(tables.vn_remove_logical_table_row(table, first)) << "matching none is harmless";
+  Favorites& favorites = module.favorites;
+  favorites.kx_cat_uict_write_favorites(table);
+  favorites.kx_cat_uict_read_favorites(table);
+  EXPECT_TRUE(favorites.kx_cat_uict_object_is_favorite(table, "second"))
+      << "kx_cat_uict_write_favorites keeps the table's rows, and kx_cat_uict_read_favorites "
+         "makes the table anew from them";
+  EXPECT_FALSE(favorites.kx_cat_uict_object_is_favorite(table, "first"));
   EXPECT_EQ(tables.vn_read_logical_table_cell("CONFORMANCE-NO-TABLE", "object", first), Value())
       << "vn_read_logical_table_cell gives NIL for a table that does not exist";
 
