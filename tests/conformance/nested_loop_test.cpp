@@ -1,4 +1,5 @@
-// The input loops that run in the middle of a state: the question and the browser.
+// The input loops that run in the middle of a state, the question and the browser, and the
+// commands and the abort given inside them.
 #include "addon/library.h"
 #include "addon/variables.h"
 #include "host/runtime.h"
