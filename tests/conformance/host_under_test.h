@@ -21,6 +21,7 @@ struct UserInput {
   enum class Kind {
     value,   // `value`, a keyword, number, text or point, typed for the action that waits
     pick,    // the object `value` picked in the open selection, which that ends
+    more,    // the object `value` picked in the open selection of several, which stays open
     ok,      // OK, cancel and abort (the exception path) for the action that waits
     cancel,  // also the answer to an open question that the user turns away from
     abort,
@@ -37,6 +38,7 @@ struct UserInput {
 
 inline UserInput typed(Value value) { return {UserInput::Kind::value, std::move(value)}; }
 inline UserInput picked(Object object) { return {UserInput::Kind::pick, object}; }
+inline UserInput picked_more(Object object) { return {UserInput::Kind::more, object}; }
 inline UserInput chosen(std::string entry) { return {UserInput::Kind::choose, std::move(entry)}; }
 inline UserInput command(std::string procedure) {
   return {UserInput::Kind::command, std::move(procedure)};

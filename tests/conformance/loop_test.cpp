@@ -256,6 +256,20 @@ TEST_F(Loop, ACalledActionTakesItsArgumentsAndEndsWithOkWhenTheyRunOut) {
   EXPECT_THAT(inner.last_picks, ElementsAre(plate));
 }
 
+TEST_F(Loop, ASelectionOfSeveralKeepsItsPicksInTheirOrderEachOnce) {
+  const Object spare = object("/rig/spare");
+  Probe outer(module, "outer", {{"parts", Row::Kind::select_several}});
+  Probe favourite(module, "favourite", {}, false);
+  outer.start({Keyword{"parts"}});
+  host->user({picked_more(spare)});
+  favourite.interrupt();
+  host->user({picked_more(plate), picked_more(spare), {Kind::ok}});
+  EXPECT_THAT(outer.log(), Contains("outer: resume at kx-catalog-modul::parts after an interrupt"));
+  EXPECT_THAT(outer.picks_at_end, ElementsAre(spare, plate))
+      << "last_transf_result holds a selection's picks in the order picked, each once; entering "
+         "the state again after an interrupt keeps them, and OK in the middle gives them";
+}
+
 TEST_F(Loop, TheLoopShowsWhatEscapesAndEndsTheActionThroughItsExceptionState) {
   const auto fail = [] { throw Error("the probe fails"); };
   const Texts through_the_machine = {"outer: entry", "outer: start", "outer: exception",

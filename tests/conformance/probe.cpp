@@ -138,7 +138,8 @@ bool Probe::enter(const State& state) {
       switch (state.row->kind) {
         case Row::Kind::prompt:
           return loop.handle_state_form(Prompt{state.row->keyword, state.row->expected});
-        case Row::Kind::select: result = Symbol{state.symbol}; break;
+        case Row::Kind::select:
+        case Row::Kind::select_several: result = Symbol{state.symbol}; break;
         case Row::Kind::run: state.row->code(); break;
       }
       break;
@@ -224,7 +225,9 @@ Probe::Next Probe::leave_row(const State& state) {
 
   std::vector<Keyword> exits;
   for (const Row& other : rows_) exits.push_back(Keyword{other.keyword});
-  const Selection selection{.filter = {.general_focus = Focus::part}, .lola_prompt = row.keyword};
+  const Selection selection{.filter = {.general_focus = Focus::part,
+                                       .single_selection = row.kind != Row::Kind::select_several},
+                            .lola_prompt = row.keyword};
   const bool has_result = module_.subactions.select(selection, exits);
   if (loop.terminate_immediatly()) {
     note(row.keyword + " waits");

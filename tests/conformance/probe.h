@@ -18,11 +18,11 @@ namespace catalog::conformance {
 // transition key that the host is to run is stored so that it writes there too.
 class Probe {
  public:
-  // A row: one that prompts for a value, one that runs a selection of a part, or one that runs
-  // code in the middle of a state.
+  // A row: one that prompts for a value, one that runs a selection of a part or of several, or
+  // one that runs code in the middle of a state.
   struct Row {
     std::string keyword;
-    enum class Kind { prompt, select, run } kind = Kind::prompt;
+    enum class Kind { prompt, select, select_several, run } kind = Kind::prompt;
     Expected expected = Expected::length;
     std::function<void()> code;
   };

@@ -74,6 +74,7 @@ class StandinHost : public HostUnderTest {
     switch (input.kind) {
       case Kind::value:
       case Kind::pick: return loop.feed(input.value);  // an object is a pick
+      case Kind::more: return loop.feed(List{Symbol{"pick"}, input.value, Keyword{"more"}, true});
       case Kind::ok: return loop.terminate(standin::Action::Termination::ok);
       case Kind::cancel: return loop.terminate(standin::Action::Termination::cancel);
       case Kind::abort: return loop.abort();
