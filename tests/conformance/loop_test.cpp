@@ -306,10 +306,8 @@ TEST_F(Loop, TheLoopShowsWhatEscapesAndEndsTheActionThroughItsExceptionState) {
     outer.at_exception = exception;
     const int before = host->errors_shown();
     outer.start({Keyword{"fail"}});
-    EXPECT_EQ(outer.log(), log)
-        << contract
-        << "; the loop calls the machine for its exception state, which never "
-           "waits, and the action ends";
+    EXPECT_EQ(outer.log(), log) << contract
+                                << "; then the machine's exception state, and the action ends";
     EXPECT_EQ(host->errors_shown(), before + errors) << contract;
   }
 
