@@ -20,8 +20,8 @@ enum class Aspect { instance, contents };
 
 // Questions about the model. Paths are "/asm/part", "/" for the root; "/asm/part:top" for a plane
 // face and "/asm/part:h1" for a hole feature of the part; "/asm/part:h1.wall", ".cone", ".top" and
-// ".bottom" for a hole's cylinder, cone and rims. Paths and names are case-sensitive. Asking about
-// an object that is gone fails, but for `exists`.
+// ".bottom" for a hole's cylinder, cone and rims (circular edges). Paths and names are
+// case-sensitive. Asking about an object that is gone fails, but for `exists`.
 class Inquiries : public Interface {
  public:
   // Whether the object is still in the model: false once it is deleted, or taken back by a return
@@ -82,7 +82,8 @@ class Modelling : public Interface {
   // Marks the present state of the model. Returning to it undoes every change made since, by
   // anyone; the objects that come back keep their handles, and those made since are gone. A
   // checkpoint holds until the outermost running action ends, when the host's loop forgets them
-  // all, or the model returns to an earlier one. The module returns only to one that holds.
+  // all, or the model returns to an earlier one. The module returns only to one that holds, so
+  // what a return to any other does is the host's choice.
   virtual Checkpoint vn_set_model_checkpoint() = 0;
   virtual void vn_return_to_model_checkpoint(Checkpoint checkpoint) = 0;
   // Marks that aspect of each object as changed, so that the host saves it. Fails when any of
@@ -105,12 +106,12 @@ class Modelling : public Interface {
   // its attributes. Fails when the name is taken there.
   virtual Object create_multiple_pa(Object source, const std::string& name, Object owner) = 0;
   // Patterns of such copies under the owner, named `basename` with a point and a number that no
-  // child bears ("bolt.1", "bolt.2", rising in the order of the copies). The count includes the
-  // source, so count - 1 copies are made, none for a count below 2. Fails, making no copy, when
-  // any copy fails or the count is beyond what the host can make. A linear pattern steps `offset`
-  // mm along the direction, which need not be of unit length; a radial one turns by
-  // `angle_increment` radians about the global axis, and the copies turn with it. Fails for a zero
-  // direction.
+  // child bears, rising in the order of the copies ("bolt.1", "bolt.2" where none bears one). The
+  // count includes the source, so count - 1 copies are made; none, and no failure, for a count
+  // below 2. Fails, making no copy, when any copy fails or the count is beyond what the host can
+  // make. A linear pattern steps `offset` mm along the direction, which need not be of unit
+  // length; a radial one turns by `angle_increment` radians about the global axis, right-handed
+  // about its direction, and the copies turn with it. Fails for a zero direction.
   virtual void create_multiple_pa_array(Object source, const std::string& basename, Object owner,
                                         std::int64_t count, Vec3 direction, double offset) = 0;
   virtual void create_multiple_pa_radial(Object source, const std::string& basename, Object owner,

@@ -72,10 +72,11 @@ std::string unpack_constants(std::span<const std::uint8_t> block) {
 
   Bytes utf16(expected);
   uLongf size = expected;
-  if (uncompress(utf16.data(), &size, &body[header_size], body.size() - header_size) != Z_OK ||
-      size != expected) {
+  uLong stream = body.size() - header_size;
+  if (uncompress2(utf16.data(), &size, &body[header_size], &stream) != Z_OK || size != expected) {
     damaged("it does not inflate");
   }
+  if (stream != body.size() - header_size) damaged("bytes follow its zlib stream");
   if (utf16[0] != 0xFF || utf16[1] != 0xFE) damaged("its text has no byte-order mark");
 
   std::string text;

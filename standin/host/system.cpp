@@ -58,8 +58,11 @@ Value Tables::vn_read_logical_table_cell(const std::string& table, const std::st
                                          const RowMatch& row) {
   if (!vn_logical_table_p(table)) return {};
   const Table& found = find(table);
+  // A column that the table lacks fails also when no row matches.
+  const std::size_t at = found.index(column);
+  const std::size_t key = found.index(row.column);
   for (const List& cells : found.rows) {
-    if (found.matches(cells, row)) return cells[found.index(column)];
+    if (cells[key] == row.value) return cells[at];
   }
   return {};
 }
@@ -67,8 +70,10 @@ Value Tables::vn_read_logical_table_cell(const std::string& table, const std::st
 void Tables::vn_write_logical_table_cell(const std::string& table, const std::string& column,
                                          const RowMatch& row, Value value) {
   Table& found = find(table);
+  const std::size_t at = found.index(column);
+  const std::size_t key = found.index(row.column);
   for (List& cells : found.rows) {
-    if (found.matches(cells, row)) cells[found.index(column)] = value;
+    if (cells[key] == row.value) cells[at] = value;
   }
 }
 
@@ -80,7 +85,8 @@ void Tables::vn_insert_logical_table_row(const std::string& table, List contents
 
 void Tables::vn_remove_logical_table_row(const std::string& table, const RowMatch& row) {
   Table& found = find(table);
-  std::erase_if(found.rows, [&](const List& cells) { return found.matches(cells, row); });
+  const std::size_t key = found.index(row.column);
+  std::erase_if(found.rows, [&](const List& cells) { return cells[key] == row.value; });
 }
 
 }  // namespace standin

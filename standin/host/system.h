@@ -33,7 +33,11 @@ class HostSystem : public System {
   void deactivate(const std::string& module);
   void activate_license_free(const std::string& module);
 
+#ifdef _WIN32
   Platform platform = Platform::windows;
+#else
+  Platform platform = Platform::other;
+#endif
 
  private:
   void raise(const Event& event);
@@ -64,9 +68,6 @@ class Tables : public LogicalTables {
     std::vector<List> rows;
 
     std::size_t index(const std::string& column) const;
-    bool matches(const List& row, const RowMatch& match) const {
-      return row[index(match.column)] == match.value;
-    }
   };
 
   Table& find(const std::string& table);

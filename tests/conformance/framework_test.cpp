@@ -1,4 +1,6 @@
-// The checks that the dialog framework and the selection make for the module.
+// The dialog framework, a panel's values, the selection's checks, and the menus' refusals.
+#include "host/menus.h"
+#include "host/panels.h"
 #include "host/subactions.h"
 #include "suite.h"
 
@@ -14,8 +16,10 @@ class Checks : public HostCase {
 TEST_F(Checks, TheFrameworkRefusesWhatTheContractsName) {
   EXPECT_THROW(framework.get_dialog_title(dialog), Error)
       << "get_dialog_title fails for a dialog that was never registered";
+  framework.set_dialog_ui_data(dialog, {.dialog_title = "Earlier", .panel_name = "checks"});
   framework.set_dialog_ui_data(dialog, {.dialog_title = "Checks", .panel_name = "checks"});
-  EXPECT_EQ(framework.get_dialog_title(dialog), "Checks");
+  EXPECT_EQ(framework.get_dialog_title(dialog), "Checks")
+      << "set_dialog_ui_data replaces an earlier registration";
 
   const VariableState missing{.keyword = "missing"};
   const std::pair<VariableState, bool> must[] = {
@@ -26,10 +30,13 @@ TEST_F(Checks, TheFrameworkRefusesWhatTheContractsName) {
       {{.keyword = "hidden", .visible = false}, false},
   };
   for (const auto& [variable, refused] : must) {
-    EXPECT_EQ(framework.check_must_variables(dialog, {variable}).has_value(), refused)
+    const Refusal refusal = framework.check_must_variables(dialog, {variable});
+    EXPECT_EQ(refusal.has_value(), refused)
         << "check_must_variables names a variable without a value, and skips optional, disabled "
            "and hidden ones: :"
         << variable.keyword;
+    EXPECT_THAT(refusal.value_or(variable.keyword), testing::HasSubstr(variable.keyword))
+        << "check_must_variables names the variable that has no value";
   }
   const VariableState given{.keyword = "given", .has_value = true};
   EXPECT_FALSE(framework.check_must_exclusions(dialog, {given, missing}));
@@ -77,6 +84,60 @@ TEST_F(Checks, TheSelectionCheckRefusesWhatASelectionWouldNotTake) {
   for (const auto& [what, refusal] : refused) {
     EXPECT_TRUE(refusal) << "select_subaction_check must refuse " << what;
   }
+}
+
+TEST_F(Checks, APanelGivesBackWhatWasSentUntilItsExit) {
+  Panels& panels = module.panels;
+  framework.set_dialog_ui_data(dialog, {.dialog_title = "Checks",
+                                        .panel_name = "checks",
+                                        .variables_ui = {{.keyword = "abst"}, {.keyword = "anz"}}});
+  EXPECT_THROW(panels.create_dialog_ui({dialog, "checks", "Checks", {{.keyword = "none"}}}), Error)
+      << "create_dialog_ui fails for a row whose keyword the registered variables_ui lack";
+  panels.create_dialog_ui(
+      {dialog,
+       "checks",
+       "Checks",
+       {{.keyword = "abst", .name = "abst"}, {.keyword = "anz", .name = "anz"}}});
+  EXPECT_EQ(panels.receive_unconverted_variable_value(dialog, "abst"), Value())
+      << "receive_unconverted_variable_value gives NIL when nothing was sent";
+  panels.send_to_variable_ui(dialog, "abst", 12.5, {}, true);
+  panels.send_to_variable_ui(dialog, "anz", 3, {.enable = false}, false);
+  EXPECT_EQ(panels.receive_unconverted_variable_value(dialog, "abst"), Value(12.5));
+  EXPECT_EQ(panels.receive_unconverted_variable_value(dialog, "anz"), Value(3))
+      << "receive_unconverted_variable_value gives the value last sent, as it was sent: an "
+         "integer stays one";
+  panels.exit_dialog_ui(dialog);
+  EXPECT_EQ(panels.receive_unconverted_variable_value(dialog, "abst"), Value())
+      << "exit_dialog_ui removes the values of the panel's symbols";
+
+  const std::string without = "kx-catalog-modul::conformance-no-panel-dialog";
+  framework.set_dialog_ui_data(without, {});
+  EXPECT_NO_THROW(panels.send_to_variable_ui(without, "abst", 1, {}, true))
+      << "a call for a dialog without a panel is harmless";
+  EXPECT_NO_THROW(panels.update_variable_ui(without, "abst", {}));
+}
+
+TEST_F(Checks, MenusRefuseAParentThatIsNotThere) {
+  Menus& menus = module.menus;
+  const Refused refused[] = {
+      {"vn_add_menu_button for a mapmenu that is no menu",
+       [&] { menus.vn_add_menu_button({.name = "conformance", .mapmenu = "conformance-none"}); }},
+      {"vn_fluentui_add_ribbon_group for a tab that does not exist",
+       [&] {
+         menus.vn_fluentui_add_ribbon_group({.name = "group", .parent = "conformance-none"});
+       }},
+      {"vn_fluentui_add_ribbon_button for a group that does not exist",
+       [&] {
+         menus.vn_fluentui_add_ribbon_button(
+             {.parent = {"conformance-none", "conformance-none"}, .name = "button"});
+       }},
+  };
+  for (const auto& [contract, call] : refused) {
+    EXPECT_THROW(call(), Error) << contract << " fails";
+  }
+  EXPECT_NO_THROW(menus.vn_enable_button("CONFORMANCE-NONE-BUTTONID-TB"))
+      << "vn_enable_button ignores an id that names no button";
+  EXPECT_NO_THROW(menus.vn_disable_button("CONFORMANCE-NONE-BUTTONID-TB"));
 }
 
 }  // namespace

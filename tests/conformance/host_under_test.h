@@ -21,13 +21,15 @@ struct UserInput {
   enum class Kind {
     value,   // `value`, a keyword, number, text or point, typed for the action that waits
     pick,    // the object `value` picked in the open selection, which that ends
+    more,    // the object `value` picked in the open selection of several, which stays open
     ok,      // OK, cancel and abort (the exception path) for the action that waits
     cancel,  // also the answer to an open question that the user turns away from
     abort,
     yes,  // the answers to an open question (`Displays::vn_display_question`)
     no,
-    choose,  // the catalogue entry at the path `value` chosen in the open browser
-    close,   // the open browser closed without a choice
+    choose,   // the catalogue entry at the path `value` chosen in the open browser
+    close,    // the open browser closed without a choice
+    command,  // the command whose procedure is named by the text `value`, as from a menu
   };
 
   Kind kind = Kind::value;
@@ -36,7 +38,11 @@ struct UserInput {
 
 inline UserInput typed(Value value) { return {UserInput::Kind::value, std::move(value)}; }
 inline UserInput picked(Object object) { return {UserInput::Kind::pick, object}; }
+inline UserInput picked_more(Object object) { return {UserInput::Kind::more, object}; }
 inline UserInput chosen(std::string entry) { return {UserInput::Kind::choose, std::move(entry)}; }
+inline UserInput command(std::string procedure) {
+  return {UserInput::Kind::command, std::move(procedure)};
+}
 
 class HostUnderTest {
  public:
@@ -55,7 +61,8 @@ class HostUnderTest {
 
   // Makes this model in the empty one, and returns the path of the plate's plane face:
   //   /rig          an assembly off the origin and turned, which holds
-  //   /rig/plate    a part with a plane face, whose normal is not a global axis, and
+  //   /rig/plate    a part with a plane face, whose normal is not a global axis, and a hole
+  //                 feature "h1" with a cone (a countersink), so /rig/plate:h1, and
   //   /rig/spare    a part that shares the plate's contents;
   //   /bought       an assembly with read-only contents, which holds
   //   /bought/nut   a part.
@@ -65,9 +72,11 @@ class HostUnderTest {
   virtual std::string loadable_entry() = 0;
 
   // Hands the inputs, one after another, to what waits for each: the action that waits in the
-  // action loop, or the question or browser that is open in the middle of a state. Returns when
-  // all are used and the host waits again, or no action runs. An input that finds nothing open
-  // that takes it is a failure of the test, which the adapter reports by throwing `Error`.
+  // action loop, or the question or browser that is open in the middle of a state. A command
+  // starts as the host starts one that the user gives there (`Displays::vn_display_question`),
+  // and after each input the host reads the lines that `ActionLoop::put_buffer` queued. Returns
+  // when all are used and the host waits again, or no action runs. An input that finds nothing
+  // open that takes it is a failure of the test, which the adapter reports by throwing `Error`.
   virtual void user(const std::vector<UserInput>& inputs) = 0;
   // How many errors `Displays::vn_display_error` has shown so far.
   virtual int errors_shown() = 0;

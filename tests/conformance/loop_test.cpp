@@ -1,5 +1,8 @@
 // The action loop: each sequence of calls on which the module's dialogs rely, driven by the
 // suite's own dialog.
+#include <stdexcept>
+
+#include "host/runtime.h"
 #include "suite.h"
 
 namespace catalog::conformance {
@@ -45,6 +48,14 @@ TEST_F(Loop, EntryRunsBeforeTheMachineAndExitAfterItsEnd) {
                                          "stopped: end cancelled", "stopped: exit"))
       << "a dialog without a panel ends with OK unless it was cancelled";
 
+  Probe refused(module, "refused", {length_row});
+  refused.refuse_start = true;
+  refused.start();
+  EXPECT_THAT(refused.log(), ElementsAre("refused: entry", "refused: start",
+                                         "refused: end cancelled", "refused: exit"))
+      << "positive_terminate is false for a dialog with a panel that reaches its end state "
+         "without OK or cancel, as when it refuses to start";
+
   Probe quick(module, "quick", {}, false);
   EXPECT_EQ(quick.start(), quick.result)
       << "eval_action_terminateal gives the action's result when the action has ended at once";
@@ -64,6 +75,8 @@ TEST_F(Loop, OkAndCancelArriveAsATerminationAndAResume) {
                             "outer: resume at kx-catalog-modul::length", end, "outer: exit"))
         << "OK and cancel reach the waiting action as its termination, with a resume in the "
            "state where it waits, never as an input";
+    EXPECT_EQ(outer.input_at_end, Value(length))
+        << "OK and cancel leave last_state_input as it is: the keyword that led to the prompt";
   }
 }
 
@@ -130,10 +143,18 @@ TEST_F(Loop, AWaitingSelectionTakesItsPickWhenCalledAgain) {
   EXPECT_EQ(outer.start({part}), Value());
   EXPECT_THAT(outer.log(), ElementsAre("outer: entry", "outer: start", "outer: part waits"))
       << "a selection that waits for the user makes terminate_immediatly true";
-  host->user({picked(plate)});
-  EXPECT_THAT(outer.log(),
-              ElementsAre("outer: entry", "outer: start", "outer: part waits",
-                          "outer: resume at kx-catalog-modul::part", "outer: part picked 1"))
+  const int errors = host->errors_shown();
+  host->user({picked(object("/rig")), picked(plate)});
+  EXPECT_EQ(host->errors_shown(), errors + 1)
+      << "a pick that the selection does not take is shown as an error, and the selection stays "
+         "open";
+  // Whether the machine is resumed for the refused pick too is the host's choice.
+  const Texts& log = outer.log();
+  ASSERT_GE(log.size(), 5U);
+  EXPECT_THAT(Texts(log.begin(), log.begin() + 3),
+              ElementsAre("outer: entry", "outer: start", "outer: part waits"));
+  EXPECT_THAT(Texts(log.end() - 2, log.end()),
+              ElementsAre("outer: resume at kx-catalog-modul::part", "outer: part picked 1"))
       << "the pick reaches the selection when the machine calls it again in the same state, and "
          "last_state_input is no longer the keyword that opened the selection";
   EXPECT_THAT(outer.last_picks, ElementsAre(plate));
@@ -235,17 +256,62 @@ TEST_F(Loop, ACalledActionTakesItsArgumentsAndEndsWithOkWhenTheyRunOut) {
   EXPECT_THAT(inner.last_picks, ElementsAre(plate));
 }
 
-TEST_F(Loop, TheExceptionPathEndsTheAction) {
-  Probe outer(module, "outer", {run("fail", [] { throw Error("the probe fails"); })});
-  const int errors = host->errors_shown();
-  outer.start({Keyword{"fail"}});
-  EXPECT_THAT(outer.log(),
-              ElementsAre("outer: entry", "outer: start", "outer: exception", "outer: exit"))
-      << "an Error that escapes the machine is shown, the machine is called for its exception "
-         "state, and the action ends";
-  EXPECT_EQ(host->errors_shown(), errors + 1) << "the loop shows an Error that escapes the machine";
+TEST_F(Loop, ASelectionOfSeveralKeepsItsPicksInTheirOrderEachOnce) {
+  const Object spare = object("/rig/spare");
+  Probe outer(module, "outer", {{"parts", Row::Kind::select_several}});
+  Probe favourite(module, "favourite", {}, false);
+  outer.start({Keyword{"parts"}});
+  host->user({picked_more(spare)});
+  favourite.interrupt();
+  host->user({picked_more(plate), picked_more(spare), {Kind::ok}});
+  EXPECT_THAT(outer.log(), Contains("outer: resume at kx-catalog-modul::parts after an interrupt"));
+  EXPECT_THAT(outer.picks_at_end, ElementsAre(spare, plate))
+      << "last_transf_result holds a selection's picks in the order picked, each once; entering "
+         "the state again after an interrupt keeps them, and OK in the middle gives them";
+}
 
-  outer.log().clear();
+TEST_F(Loop, TheLoopShowsWhatEscapesAndEndsTheActionThroughItsExceptionState) {
+  const auto fail = [] { throw Error("the probe fails"); };
+  const Texts through_the_machine = {"outer: entry", "outer: start", "outer: exception",
+                                     "outer: exit"};
+  const struct {
+    const char* contract;
+    std::function<void()> row, entry, exception;
+    Texts log;
+    int errors;
+  } cases[] = {
+      {"an Error that escapes the machine is shown", fail, {}, {}, through_the_machine, 1},
+      {"a std::exception that is not Error is shown as well",
+       [] { throw std::out_of_range("the probe is out of range"); },
+       {},
+       {},
+       through_the_machine,
+       1},
+      {"an Error that escapes the _entry transition is shown, and the machine is not started",
+       {},
+       fail,
+       {},
+       {"outer: exception", "outer: exit"},
+       1},
+      {"what escapes the exception state is shown too, and the action ends all the same",
+       fail,
+       {},
+       fail,
+       through_the_machine,
+       2},
+  };
+  for (const auto& [contract, row, entry, exception, log, errors] : cases) {
+    Probe outer(module, "outer", {run("fail", row)});
+    if (entry) module.framework.set_transition("pers::conformance-outer-dialog_entry", entry);
+    outer.at_exception = exception;
+    const int before = host->errors_shown();
+    outer.start({Keyword{"fail"}});
+    EXPECT_EQ(outer.log(), log) << contract
+                                << "; then the machine's exception state, and the action ends";
+    EXPECT_EQ(host->errors_shown(), before + errors) << contract;
+  }
+
+  Probe outer(module, "outer", {length_row});
   outer.start();
   host->user({{Kind::abort}});
   EXPECT_THAT(outer.log(),
@@ -301,19 +367,56 @@ TEST_F(Loop, CheckpointsHoldUntilTheOutermostActionEnds) {
   outer.start({Keyword{"change"}});
   host->user({{Kind::ok}});
   ASSERT_TRUE(outer.ended());
-  try {
-    modelling.vn_return_to_model_checkpoint(checkpoint);
-  } catch (const Error&) {
-    // Refusing a checkpoint that is forgotten is as good as ignoring it.
-  }
-  EXPECT_FALSE(inquiries.exists(spare))
-      << "the checkpoints are forgotten when the outermost action ends: nothing comes back";
+  // The module returns only to a checkpoint that holds, so the suite asks nothing of a return to
+  // one that the loop has forgotten.
   for (int i = 0; i < 3; ++i) {
     EXPECT_NE(modelling.create_multiple_pa(plate, "copy" + std::to_string(i), object("/rig")),
               spare)
         << "a handle is never reused, also after the checkpoints are forgotten";
   }
   EXPECT_FALSE(inquiries.exists(spare));
+}
+
+TEST_F(Loop, AQueuedLineIsTheNextInputOnceThePresentOneIsHandled) {
+  Probe outer(module, "outer", {run("queue", [&] {
+                EXPECT_TRUE(loop.input_buffer_is_empty_p());
+                loop.put_buffer("kx-catalog-modul::conformance-queued");
+                EXPECT_FALSE(loop.input_buffer_is_empty_p())
+                    << "a queued line waits, so the input buffer is not empty";
+                outer.log().push_back("queued");
+              })});
+  module.runtime.MFnew("kx-catalog-modul::conformance-queued", {0, 0}, [&](const List&) {
+    outer.log().push_back("the queued command ran");
+    return Value();
+  });
+  outer.start();
+  host->user({typed(Keyword{"queue"})});
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: entry", "outer: start", "outer: resume at pers::top-prompt",
+                          "queued", "the queued command ran"))
+      << "put_buffer queues a command line that the host reads as its next input, once the "
+         "present one has been handled";
+}
+
+TEST_F(Loop, TheTokenAfterASubactionAcceptsEveryValueButNil) {
+  const std::pair<Value, Value> tokens[] = {
+      {plate, token_ok},
+      {List{plate, object("/rig/spare")}, token_ok},
+      {Vec3{1, 2, 3}, token_ok},
+      {Value(), top_prompt_input},
+  };
+  int asked = 0;
+  Probe outer(module, "outer", {run("token", [&] {
+                for (const auto& [value, token] : tokens) {
+                  EXPECT_EQ(module.subactions.get_after_subaction_transition_token(value), token)
+                      << "get_after_subaction_transition_token gives token_ok for every value "
+                         "and top_prompt_input for NIL: "
+                      << describe(value);
+                  ++asked;
+                }
+              })});
+  outer.start({Keyword{"token"}});
+  EXPECT_EQ(asked, 4);
 }
 
 }  // namespace

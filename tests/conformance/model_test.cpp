@@ -1,5 +1,9 @@
-// The model: paths, types, handles, checkpoints, unique names, and that a refused change changes
-// nothing.
+// The model: paths, types, hole features, handles, checkpoints, unique names, patterns, and that a
+// refused change changes nothing.
+#include <limits>
+#include <numbers>
+
+#include "host/subactions.h"
 #include "suite.h"
 
 namespace catalog::conformance {
@@ -14,6 +18,7 @@ class Model : public HostCase {
   Object face = object(face_path);
   Object bought = object("/bought");
   Object nut = object("/bought/nut");
+  const std::string hole_path = "/rig/plate:h1";
 
   // The face of another instance of the plate's contents.
   std::string face_of(const std::string& instance) {
@@ -26,7 +31,9 @@ class Model : public HostCase {
       seen.push_back(inquiries.exists(known) ? inquiries.vn_inq_obj_pathname(known) : "gone");
     }
     seen.push_back(where(inquiries.vn_inq_geo_props(face)));
-    seen.push_back(inquiries.vn_pathname_to_obj("/rig/copy") ? "a copy" : "no copy");
+    for (const char* copy : {"/rig/copy", "/rig/copy.1", "/bought/copy", "/bought/copy.1"}) {
+      seen.push_back(std::string(copy) + (inquiries.vn_pathname_to_obj(copy) ? " is" : " is not"));
+    }
     return seen;
   }
 };
@@ -57,10 +64,44 @@ TEST_F(Model, PathsLeadToObjectsOfOneTypeAndBack) {
   EXPECT_THROW(inquiries.vn_inq_geo_props(plate), Error)
       << "vn_inq_geo_props fails for an object that is neither a workplane nor a plane face";
 
-  for (const char* nothing : {"", "rig", "/rig/none", "/rig/plate/top", "/rig/plate:none", "//"}) {
+  for (const char* nothing : {"", "rig", "/rig/none", "/rig/plate/top", "/rig/plate:none", "//",
+                              "/Rig/plate", "/rig/plate:TOP", "/rig/plate:h1.none"}) {
     EXPECT_EQ(inquiries.vn_pathname_to_obj(nothing), std::nullopt)
-        << '"' << nothing << "\" leads to nothing: vn_pathname_to_obj must give no object";
+        << '"' << nothing
+        << "\" leads to nothing (paths are case-sensitive): vn_pathname_to_obj must give no object";
   }
+}
+
+TEST_F(Model, AHoleFeatureIsNoFaceAndItsElementsHaveTheirOwnTypes) {
+  const Object hole = object(hole_path);
+  EXPECT_EQ(inquiries.sel_item_type(hole), Focus::feature)
+      << "a hole feature is of the type Focus::feature";
+  EXPECT_EQ(inquiries.vn_inq_parent_obj(hole), plate) << "the owner of a hole feature is its part";
+  EXPECT_THROW(inquiries.vn_inq_geo_props(hole), Error)
+      << "vn_inq_geo_props fails for a hole feature, which is no plane face";
+  Subactions& subactions = module.subactions;
+  EXPECT_TRUE(subactions.select_subaction_check({.general_focus = Focus::face}, {hole}))
+      << "a hole feature is no face, so a selection of faces refuses it";
+  EXPECT_FALSE(subactions.select_subaction_check({.general_focus = Focus::feature}, {hole}));
+
+  const std::tuple<const char*, Focus, const char*> elements[] = {
+      {".wall", Focus::cylinder, "a hole's wall is a cylinder"},
+      {".cone", Focus::cone, "a hole's countersink is a cone"},
+      {".top", Focus::circular_edge, "a hole's rims are circular edges"},
+      {".bottom", Focus::circular_edge, "a hole's rims are circular edges"},
+  };
+  std::vector<Object> faces;
+  for (const auto& [suffix, type, contract] : elements) {
+    const Object element = object(hole_path + suffix);
+    EXPECT_TRUE(accepts(type, inquiries.sel_item_type(element)))
+        << hole_path << suffix << ": " << contract;
+    EXPECT_EQ(inquiries.vn_inq_obj_pathname(element), hole_path + suffix);
+    EXPECT_EQ(inquiries.vn_inq_parent_obj(element), plate)
+        << "the owner of a face or edge of a hole is its part";
+    if (accepts(Focus::face, type)) faces.push_back(element);
+  }
+  EXPECT_EQ(inquiries.vn_inq_feature_components(hole), faces)
+      << "vn_inq_feature_components gives a hole's wall, and its cone when it has one";
 }
 
 TEST_F(Model, InstancesShareContentsAndCopiesStandWhereTheSourceStands) {
@@ -148,6 +189,7 @@ TEST_F(Model, UsingAGoneHandleIsAnError) {
 
 TEST_F(Model, ARefusedChangeThrowsAndChangesNothing) {
   const Axis axis{{0, 0, 0}, {0, 0, 1}};
+  constexpr std::int64_t too_many = std::numeric_limits<std::int64_t>::max();
   const Refused changes[] = {
       {"a sibling has the name", [&] { modelling.change_name_pa(plate, "spare"); }},
       {"a name with a slash", [&] { modelling.change_name_pa(plate, "a/b"); }},
@@ -159,6 +201,12 @@ TEST_F(Model, ARefusedChangeThrowsAndChangesNothing) {
       {"a copy under a taken name", [&] { modelling.create_multiple_pa(plate, "spare", rig); }},
       {"a pattern along a zero direction",
        [&] { modelling.create_multiple_pa_array(plate, "copy", rig, 3, {}, 10); }},
+      {"a linear pattern of more copies than the host can make",
+       [&] {
+         modelling.create_multiple_pa_array(plate, "copy", rig, too_many, {1, 0, 0}, 10);
+       }},
+      {"a radial pattern of more copies than the host can make",
+       [&] { modelling.create_multiple_pa_radial(plate, "copy", rig, too_many, axis, 0.5); }},
       {"an assembly as the current part", [&] { modelling.current_part(rig); }},
       {"a part as the current workplane", [&] { modelling.current_wp(plate); }},
       {"read-only: renaming", [&] { modelling.change_name_pa(nut, "other"); }},
@@ -207,6 +255,10 @@ TEST_F(Model, GeneratedNamesAreFreeAndAMoveMakesRoomForItsName) {
     const std::string name = inquiries.vn_gen_obj_basename(Focus::part, rig, prefix);
     EXPECT_TRUE(is_base_name(name)) << '"' << name << "\" is no name";
     EXPECT_EQ(name.rfind(prefix, 0), 0U) << name << " must start with the prefix " << prefix;
+    const std::string number = name.substr(prefix.size());
+    EXPECT_TRUE(prefix.empty() || (!number.empty() && number.front() != '0' &&
+                                   number.find_first_not_of("0123456789") == std::string::npos))
+        << name << ": a generated name is the prefix followed directly by a number (1, 2, ...)";
     EXPECT_FALSE(inquiries.vn_pathname_to_obj("/rig/" + name)) << name << " is taken under /rig";
     modelling.create_multiple_pa(plate, name, rig);
     EXPECT_NE(inquiries.vn_gen_obj_basename(Focus::part, rig, prefix), name)
@@ -218,9 +270,43 @@ TEST_F(Model, GeneratedNamesAreFreeAndAMoveMakesRoomForItsName) {
   EXPECT_EQ(inquiries.vn_inq_obj_pathname(plate), "/plate")
       << "an object that changes its owner keeps its name";
   ASSERT_TRUE(inquiries.exists(in_the_way));
-  EXPECT_NE(inquiries.vn_inq_obj_pathname(in_the_way), "/plate")
-      << "a sibling of the same name at the new owner is renamed first";
-  EXPECT_EQ(inquiries.vn_inq_parent_obj(in_the_way), std::nullopt);
+  EXPECT_EQ(inquiries.vn_inq_obj_pathname(in_the_way), "/plate.1")
+      << "a sibling of the same name at the new owner is renamed first, made unique by appending "
+         "a point and a number";
+
+  modelling.change_name_pa(plate, "Plate.1");
+  EXPECT_EQ(inquiries.vn_inq_obj_pathname(plate), "/Plate.1")
+      << "names are case-sensitive: a sibling's name in other case is no sibling's name";
+}
+
+TEST_F(Model, APatternNamesItsCopiesInTheirOrderAndStepsThemAway) {
+  const Frame at = inquiries.vn_inq_geo_props(face);
+  modelling.create_multiple_pa_array(plate, "row", rig, 3, {0, 0, 2}, 10);
+  for (const int number : {1, 2}) {
+    const std::string copy = "/rig/row." + std::to_string(number);
+    ASSERT_TRUE(inquiries.vn_pathname_to_obj(copy))
+        << copy
+        << ": the count includes the source, and the copies are named basename.1, "
+           "basename.2, ... in their order";
+    EXPECT_EQ(where(inquiries.vn_inq_geo_props(object(face_of(copy)))),
+              where({at.origin + Vec3{0, 0, 10.0 * number}, at.u, at.v}))
+        << copy << " stands offset mm times its number along the direction, of any length";
+  }
+  EXPECT_FALSE(inquiries.vn_pathname_to_obj("/rig/row.3")) << "a pattern of 3 makes 2 copies";
+
+  const Axis z{{100, 20, 0}, {0, 0, 1}};
+  modelling.create_multiple_pa_radial(plate, "turn", rig, 2, z, std::numbers::pi / 2);
+  const auto turned = [&](Vec3 direction) { return Vec3{-direction.y, direction.x, direction.z}; };
+  EXPECT_EQ(where(inquiries.vn_inq_geo_props(object(face_of("/rig/turn.1")))),
+            where({z.point + turned(at.origin - z.point), turned(at.u), turned(at.v)}))
+      << "a radial pattern turns each copy by its angle about the global axis";
+
+  for (const std::int64_t count : {1, 0, -1}) {
+    EXPECT_NO_THROW(modelling.create_multiple_pa_array(plate, "none", rig, count, {1, 0, 0}, 5));
+    EXPECT_NO_THROW(modelling.create_multiple_pa_radial(plate, "none", rig, count, z, 0.5));
+    EXPECT_FALSE(inquiries.vn_pathname_to_obj("/rig/none.1"))
+        << "a pattern with a count of " << count << " makes no copy, and does not fail";
+  }
 }
 
 }  // namespace

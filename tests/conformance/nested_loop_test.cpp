@@ -1,6 +1,8 @@
-// The input loops that run in the middle of a state: the question and the browser.
+// The input loops that run in the middle of a state, the question and the browser, and the
+// commands and the abort given inside them.
 #include "addon/library.h"
 #include "addon/variables.h"
+#include "host/runtime.h"
 #include "host/system.h"
 #include "suite.h"
 
@@ -65,6 +67,86 @@ TEST_F(NestedLoop, TheBrowserLoadsTheChosenEntryInTheMiddleOfTheState) {
     EXPECT_THAT(outer.log(), ElementsAre("outer: resume at pers::top-prompt", "browser closed"));
     EXPECT_FALSE(loaded) << "a loader that loads nothing leaves kx_catalog_part_to_pos empty";
     EXPECT_FALSE(selected) << "... and kx_cat_uict_something_selected";
+  }
+}
+
+TEST_F(NestedLoop, AnAbortInAQuestionDropsTheArgumentsAndShowsNothing) {
+  nested = [&] { module.displays.vn_display_question("Go on?"); };
+  bool dropped = false;
+  outer.at_exception = [&] { dropped = loop.input_buffer_is_empty_p(); };
+  // Started by a command, so that the question is open while arguments wait.
+  const std::string asks = "kx-catalog-modul::conformance-asks";
+  module.runtime.MFnew(asks, {0, 0}, [&](const List&) {
+    return outer.start({run_nested, run_nested, run_nested});
+  });
+  const int errors = host->errors_shown();
+  host->user({command(asks), {Kind::abort}});
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: entry", "outer: start", "outer: exception", "outer: exit"))
+      << "the host's abort leaves the question through the module, and the loop calls the "
+         "machine for its exception state";
+  EXPECT_TRUE(dropped) << "the host's abort drops the action's remaining arguments";
+  EXPECT_EQ(host->errors_shown(), errors) << "the loop shows nothing for the host's own abort";
+}
+
+TEST_F(NestedLoop, ACommandInsideANestedLoopInterruptsOrEndsItAsACancel) {
+  const std::string entry = host->loadable_entry();
+  const std::function<void()> question = [&] {
+    outer.log().push_back(module.displays.vn_display_question("Go on?") ? "yes" : "no");
+  };
+  const std::function<void()> browser = [&] {
+    module.loaders.kx_catalog_laden(entry.substr(0, entry.rfind('/')));
+    outer.log().push_back(module.get(variable::kx_catalog_part_to_pos) ? "loaded" : "not loaded");
+  };
+  Probe favourite(module, "favourite", {}, false);
+  favourite.define_command(FrameType::no_frame);
+  Probe next(module, "next", {{"length"}});
+  next.define_command(FrameType::user_frame);
+  favourite.share_log(outer);
+  next.share_log(outer);
+  const Texts interrupt = {"outer: interrupted",     "favourite: entry", "favourite: start",
+                           "favourite: end with OK", "favourite: exit",  "outer: continued"};
+  const Texts end_and_start = {"outer: resume at pers::top-prompt", "outer: end cancelled",
+                               "outer: exit", "next: entry", "next: start"};
+  const auto then = [](Texts log, const Texts& more) {
+    log.insert(log.end(), more.begin(), more.end());
+    return log;
+  };
+  const struct {
+    const char* contract;
+    std::function<void()> code;
+    std::vector<UserInput> inputs;
+    Texts log;
+  } cases[] = {
+      {"an interrupting command inside a question interrupts the running action, which is not "
+       "resumed: the continue transition runs, and the question takes the next input",
+       question,
+       {command(favourite.symbol()), {Kind::yes}},
+       then(interrupt, {"yes"})},
+      {"an interrupting command inside the browser interrupts the running action, which is not "
+       "resumed: the continue transition runs, and the browser takes the next input",
+       browser,
+       {command(favourite.symbol()), chosen(entry)},
+       then(interrupt, {"loaded"})},
+      {"a command that ends the open dialog ends a question as a cancel, and starts once the "
+       "module has returned",
+       question,
+       {command(next.symbol())},
+       then({"no"}, end_and_start)},
+      {"a command that ends the open dialog ends the browser as a cancel, and starts once the "
+       "module has returned",
+       browser,
+       {command(next.symbol())},
+       then({"not loaded"}, end_and_start)},
+  };
+  for (const auto& [contract, code, inputs, log] : cases) {
+    nested = code;
+    outer.start();
+    outer.log().clear();
+    std::vector<UserInput> given = {typed(run_nested)};
+    given.insert(given.end(), inputs.begin(), inputs.end());
+    host->user(given);
+    EXPECT_EQ(outer.log(), then({"outer: resume at pers::top-prompt"}, log)) << contract;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/dialog_framework.h"
+#include "host/runtime.h"
 
 namespace catalog::conformance {
 namespace {
@@ -74,6 +75,17 @@ Probe::Probe(Module& module, std::string name, std::vector<Row> rows, bool panel
 
 std::string Probe::symbol() const { return module_package + basename(name_); }
 
+void Probe::define_command(FrameType type) {
+  const bool interrupts = type == FrameType::no_frame;
+  module_.runtime.put_property(
+      symbol(), "frame2::action-eval",
+      List{Symbol{interrupts ? "frame2::interrupt" : "frame2::terminateal"}, 0});
+  module_.framework.set_action_frame_type_from_action_definition(symbol(), type);
+  module_.runtime.MFnew(symbol(), {0, Arity::any}, [this, interrupts](const List& arguments) {
+    return interrupts ? interrupt(arguments) : start(arguments);
+  });
+}
+
 Value Probe::start(const List& arguments) {
   module_.framework.set_action_frame_type_from_action_definition(symbol(), FrameType::user_frame);
   return module_.loop.eval_action_terminateal(
@@ -126,16 +138,19 @@ bool Probe::enter(const State& state) {
       switch (state.row->kind) {
         case Row::Kind::prompt:
           return loop.handle_state_form(Prompt{state.row->keyword, state.row->expected});
-        case Row::Kind::select: result = Symbol{state.symbol}; break;
+        case Row::Kind::select:
+        case Row::Kind::select_several: result = Symbol{state.symbol}; break;
         case Row::Kind::run: state.row->code(); break;
       }
       break;
     case State::Stage::exception:
       note("exception");
       ended_ = true;
+      if (at_exception) at_exception();
       break;
     case State::Stage::end:
       picks_at_end = module_.subactions.last_transf_result().items;
+      input_at_end = loop.last_state_input();
       if (loop.terminate_immediatly()) note("terminate_immediatly is still true at the end");
       if (loop.positive_terminate() && refuse_ok > 0) {
         --refuse_ok;
@@ -170,8 +185,8 @@ Probe::Next Probe::leave(const State& state) {
 
   switch (state.stage) {
     case Stage::init:
-      return panel_ ? pass("init", find(Stage::top_prompt))
-                    : pass("dispatch-to-end", find(Stage::end));
+      return panel_ && !refuse_start ? pass("init", find(Stage::top_prompt))
+                                     : pass("dispatch-to-end", find(Stage::end));
     case Stage::top_prompt: return pass("dispatch", find(Stage::dispatch));
     case Stage::dispatch: {
       const Value token = loop.last_state_input();
@@ -210,7 +225,9 @@ Probe::Next Probe::leave_row(const State& state) {
 
   std::vector<Keyword> exits;
   for (const Row& other : rows_) exits.push_back(Keyword{other.keyword});
-  const Selection selection{.filter = {.general_focus = Focus::part}, .lola_prompt = row.keyword};
+  const Selection selection{.filter = {.general_focus = Focus::part,
+                                       .single_selection = row.kind != Row::Kind::select_several},
+                            .lola_prompt = row.keyword};
   const bool has_result = module_.subactions.select(selection, exits);
   if (loop.terminate_immediatly()) {
     note(row.keyword + " waits");

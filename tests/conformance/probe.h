@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/action_loop.h"
+#include "host/dialog_framework.h"
 #include "host/subactions.h"
 #include "host_under_test.h"
 
@@ -17,11 +18,11 @@ namespace catalog::conformance {
 // transition key that the host is to run is stored so that it writes there too.
 class Probe {
  public:
-  // A row: one that prompts for a value, one that runs a selection of a part, or one that runs
-  // code in the middle of a state.
+  // A row: one that prompts for a value, one that runs a selection of a part or of several, or
+  // one that runs code in the middle of a state.
   struct Row {
     std::string keyword;
-    enum class Kind { prompt, select, run } kind = Kind::prompt;
+    enum class Kind { prompt, select, select_several, run } kind = Kind::prompt;
     Expected expected = Expected::length;
     std::function<void()> code;
   };
@@ -37,19 +38,27 @@ class Probe {
   Value start(const List& arguments = {});
   Value interrupt(const List& arguments = {});
 
+  // Defines the dialog's command procedure under its symbol, which starts the dialog, as the module
+  // does at activation: `no_frame` interrupts the open dialog, `user_frame` ends it.
+  void define_command(FrameType type);
+
   std::vector<std::string>& log() { return *log_; }
   // Shares the log with another probe, so that their order shows. Before the first start.
   void share_log(const Probe& other) { log_ = other.log_; }
-  // Runs in the state that starts the dialog.
+  // Run in the state that starts the dialog, and in the exception state.
   std::function<void()> at_init;
+  std::function<void()> at_exception;
+  // Goes from the start to the end state without OK or cancel, as a dialog that refuses to start.
+  bool refuse_start = false;
   // Refuses that many OKs at the end state, as an OK check that fails does.
   int refuse_ok = 0;
   // What the end state gives as the action's result.
   Value result = Keyword{"probe-result"};
   // What the last selection picked.
   std::vector<Object> last_picks;
-  // The result of the latest subaction when the end state was entered.
+  // The result of the latest subaction, and the last input, when the end state was entered.
   std::vector<Object> picks_at_end;
+  Value input_at_end;
   bool ended() const { return ended_; }
 
  private:

@@ -1,9 +1,12 @@
-// The host's Lisp environment as the module finds it when it is loaded.
+// The host's Lisp environment as the module finds it when it is loaded, and the system's tables
+// and platform.
 #include <cmath>
 #include <numbers>
 
+#include "addon/library.h"
 #include "addon/variables.h"
 #include "host/runtime.h"
+#include "host/system.h"
 #include "suite.h"
 
 namespace catalog::conformance {
@@ -20,11 +23,19 @@ TEST_F(Runtime, TheModulesConstantDataLoadsAndLeavesItsPackageCurrent) {
   const std::optional<double> pi = runtime.string_to_object(items.front().text_or_empty()).number();
   ASSERT_TRUE(pi) << "the item left is \"#.PI\", which string_to_object reads as a number";
   EXPECT_NEAR(*pi, std::numbers::pi, 1e-12);
+  EXPECT_EQ(runtime.string_to_object(" "), Value()) << "string_to_object gives NIL for no datum";
+  EXPECT_THROW(runtime.string_to_object("(1 2"), Error)
+      << "string_to_object fails for a malformed datum";
 
   runtime.set("conformance-probe", 1);
   EXPECT_EQ(runtime.symbol_value("kx-catalog-modul::conformance-probe"), Value(1))
       << "a bare name lies in the current package, and the constant data's in-package leaves "
          "kx-catalog-modul current";
+  for (const char* other_case :
+       {"kx-catalog-modul::CONFORMANCE-PROBE", "KX-CATALOG-MODUL::conformance-probe"}) {
+    EXPECT_THROW(runtime.symbol_value(other_case), Error)
+        << "names are case-sensitive: " << other_case << " is another symbol, without a value";
+  }
 }
 
 TEST_F(Runtime, ADamagedConstantBlockFails) {
@@ -55,6 +66,102 @@ TEST_F(Runtime, ADamagedConstantBlockFails) {
         << "set_VV_data must throw Error for a damaged block: " << what;
   }
   EXPECT_FALSE(runtime.set_VV_data(block).empty()) << "after those failures the block still loads";
+}
+
+// A constant block built from the layout that `host/runtime.h` gives, without the packer; its zlib
+// stream stores the text in a block of its own rather than compressing it.
+struct Layout {
+  using Bytes = std::vector<std::uint8_t>;
+
+  std::string text = R"(((in-package kx-catalog-modul) "#.PI" "second"))";
+  Bytes order_mark{0xFF, 0xFE};
+  std::uint16_t odd_character = 0;  // put at the end of the text when not 0
+  std::size_t length_more = 0;      // given in the header beyond the true length
+  std::string header_mark = "CATALOG constant data";
+  std::uint8_t header_zero = 0;  // put just after the mark
+  std::uint32_t adler_more = 0;
+  Bytes after_stream;
+  std::string trailer_mark = "end of constant data";
+
+  static void number(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+  static Bytes frame(const std::string& mark, std::size_t size, std::uint32_t value) {
+    Bytes bytes(size);
+    std::ranges::copy(mark, bytes.begin());
+    number(bytes, size - 4, value);
+    return bytes;
+  }
+  static std::uint32_t crc32(const Bytes& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFU;
+    for (const std::uint8_t byte : bytes) {
+      crc ^= byte;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1U) ^ (0xEDB88320U & (0U - (crc & 1U)));
+    }
+    return ~crc;
+  }
+
+  Bytes block() const {
+    Bytes utf16 = order_mark;
+    for (const char c : text) utf16.insert(utf16.end(), {static_cast<std::uint8_t>(c), 0});
+    if (odd_character != 0) {
+      utf16.insert(utf16.end(), {static_cast<std::uint8_t>(odd_character & 0xFFU),
+                                 static_cast<std::uint8_t>(odd_character >> 8U)});
+    }
+    const auto size = static_cast<std::uint32_t>(utf16.size());
+    Bytes bytes = frame(header_mark, 54, static_cast<std::uint32_t>(size + length_more));
+    bytes[header_mark.size()] = header_zero;
+    // A zlib header, one final stored block with its length and the length's complement, the
+    // data, and the Adler-32 of the data with the highest byte first.
+    bytes.insert(bytes.end(),
+                 {0x78, 0x01, 0x01, static_cast<std::uint8_t>(size & 0xFFU),
+                  static_cast<std::uint8_t>(size >> 8U), static_cast<std::uint8_t>(~size & 0xFFU),
+                  static_cast<std::uint8_t>((~size >> 8U) & 0xFFU)});
+    bytes.insert(bytes.end(), utf16.begin(), utf16.end());
+    std::uint32_t a = 1;
+    std::uint32_t b = 0;
+    for (const std::uint8_t byte : utf16) {
+      a = (a + byte) % 65521U;
+      b = (b + a) % 65521U;
+    }
+    const std::uint32_t adler = (b << 16U | a) + adler_more;
+    for (const unsigned shift : {24U, 16U, 8U, 0U})
+      bytes.push_back(static_cast<std::uint8_t>(adler >> shift));
+    bytes.insert(bytes.end(), after_stream.begin(), after_stream.end());
+    const Bytes trailer = frame(trailer_mark, 32, crc32(bytes));
+    bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+    return bytes;
+  }
+};
+
+TEST_F(Runtime, ABlockBuiltByTheLayoutLoadsAndAnyDifferenceIsDamage) {
+  const List items = runtime.set_VV_data(Layout().block());
+  EXPECT_EQ(items, List({"#.PI", "second"}))
+      << "set_VV_data reads a block built by the layout of host/runtime.h, whatever the zlib "
+         "stream's compression, and gives the items that are no load-time forms in order";
+
+  // Each is consistent but for the one difference, the checksum included.
+  const std::pair<const char*, std::function<void(Layout&)>> differences[] = {
+      {"a length in the header that is not the text's", [](Layout& l) { l.length_more = 2; }},
+      {"an odd length", [](Layout& l) { l.length_more = 1; }},
+      {"another header mark", [](Layout& l) { l.header_mark = "catalog constant data"; }},
+      {"no zero after the header mark", [](Layout& l) { l.header_zero = 1; }},
+      {"a wrong Adler-32 in the zlib stream", [](Layout& l) { l.adler_more = 1; }},
+      {"bytes between the zlib stream and the trailer", [](Layout& l) { l.after_stream = {0}; }},
+      {"no byte-order mark", [](Layout& l) { l.order_mark = {}; }},
+      {"a big-endian byte-order mark",
+       [](Layout& l) {
+         l.order_mark = {0xFE, 0xFF};
+       }},
+      {"a character that is not ASCII", [](Layout& l) { l.odd_character = 0xE9; }},
+      {"another trailer mark", [](Layout& l) { l.trailer_mark = "end of constant text"; }},
+  };
+  for (const auto& [what, change] : differences) {
+    Layout layout;
+    change(layout);
+    EXPECT_THROW(runtime.set_VV_data(layout.block()), Error)
+        << "a block that differs from the layout of host/runtime.h in any way is damaged: " << what;
+  }
 }
 
 TEST_F(Runtime, ProceduresAndVariablesKeepTheirContracts) {
@@ -143,6 +250,92 @@ TEST_F(Runtime, ThePackagesAndVariablesThatTheModuleNeedsAreThere) {
     EXPECT_NO_THROW(runtime.symbol_value(name))
         << name << " must have a value, NIL if nothing else, before the module reads it";
   }
+}
+
+TEST_F(Runtime, LogicalTablesKeepTheirRowsUnderCaseSensitiveNames) {
+  LogicalTables& tables = module.tables;
+  const std::string table = "KX-CATALOG-MY-FAVORITES-LTAB";
+  const RowMatch first{"object", "first"};
+  module.favorites.kx_cat_uict_read_favorites(table);
+  ASSERT_TRUE(tables.vn_logical_table_p(table));
+  EXPECT_FALSE(tables.vn_logical_table_p("kx-catalog-my-favorites-ltab"))
+      << "table names are case-sensitive";
+
+  tables.vn_insert_logical_table_row(table, {"first"});
+  tables.vn_insert_logical_table_row(table, {"second"});
+  tables.vn_insert_logical_table_row(table, {"first"});
+  EXPECT_EQ(tables.vn_read_logical_table_cell(table, "object", first), Value("first"));
+  tables.vn_write_logical_table_cell(table, "object", first, "third");
+  EXPECT_EQ(tables.vn_read_logical_table_cell(table, "object", first), Value())
+      << "vn_write_logical_table_cell writes every matching row";
+  tables.vn_remove_logical_table_row(table, {"object", "third"});
+  EXPECT_EQ(tables.vn_read_logical_table_cell(table, "object", {"object", "third"}), Value())
+      << "vn_remove_logical_table_row removes every matching row";
+  EXPECT_EQ(tables.vn_read_logical_table_cell(table, "object", {"object", "second"}),
+            Value("second"));
+  EXPECT_NO_THROW(tables.vn_remove_logical_table_row(table, first)) << "matching none is harmless";
+  Favorites& favorites = module.favorites;
+  favorites.kx_cat_uict_write_favorites(table);
+  favorites.kx_cat_uict_read_favorites(table);
+  EXPECT_TRUE(favorites.kx_cat_uict_object_is_favorite(table, "second"))
+      << "kx_cat_uict_write_favorites keeps the table's rows, and kx_cat_uict_read_favorites "
+         "makes the table anew from them";
+  EXPECT_FALSE(favorites.kx_cat_uict_object_is_favorite(table, "first"));
+  EXPECT_EQ(tables.vn_read_logical_table_cell("CONFORMANCE-NO-TABLE", "object", first), Value())
+      << "vn_read_logical_table_cell gives NIL for a table that does not exist";
+
+  // Empty again, so that the checks of the columns cannot hang on a matching row.
+  module.favorites.kx_cat_uict_read_favorites(table);
+  const Refused refused[] = {
+      {"writing to a table that does not exist",
+       [&] { tables.vn_write_logical_table_cell("CONFORMANCE-NO-TABLE", "object", first, 1); }},
+      {"inserting into a table that does not exist",
+       [&] { tables.vn_insert_logical_table_row("CONFORMANCE-NO-TABLE", {"first"}); }},
+      {"removing from a table that does not exist",
+       [&] { tables.vn_remove_logical_table_row("CONFORMANCE-NO-TABLE", first); }},
+      {"reading a column that the table lacks (names are case-sensitive)",
+       [&] { tables.vn_read_logical_table_cell(table, "OBJECT", first); }},
+      {"reading by a column that the table lacks",
+       [&] {
+         tables.vn_read_logical_table_cell(table, "object", {"none", "first"});
+       }},
+      {"removing by a column that the table lacks",
+       [&] {
+         tables.vn_remove_logical_table_row(table, {"none", "first"});
+       }},
+      {"writing a column that the table lacks",
+       [&] { tables.vn_write_logical_table_cell(table, "none", first, 1); }},
+  };
+  for (const auto& [contract, call] : refused) {
+    EXPECT_THROW(call(), Error) << contract << " fails";
+  }
+}
+
+TEST_F(Runtime, PersistentRecordsAreReplacedWhole) {
+  PersistentData& data = module.persistent_data;
+  EXPECT_EQ(data.vn_get_persistent_data("conformance", "record"), std::nullopt)
+      << "vn_get_persistent_data is empty when there is no such record";
+  const Value first = List{Keyword{"a"}, 1, Keyword{"b"}, "two"};
+  const Value second = List{Keyword{"c"}, 3.5};
+  for (const Value& record : {first, second}) {
+    ASSERT_TRUE(data.vn_set_persistent_data("conformance", "record", record));
+    EXPECT_EQ(data.vn_get_persistent_data("conformance", "record"), record)
+        << "vn_set_persistent_data replaces the whole record";
+  }
+  EXPECT_EQ(data.vn_get_persistent_data("conformance", "other"), std::nullopt)
+      << "a record is kept under its application and key";
+}
+
+TEST_F(Runtime, ThePlatformIsTheOneTheHostRunsOn) {
+#if defined(_WIN32)
+  const Platform platform = Platform::windows;
+#elif defined(__hpux)
+  const Platform platform = Platform::hp_ux;
+#else
+  const Platform platform = Platform::other;
+#endif
+  EXPECT_EQ(module.system.vn_inq_platform(), platform)
+      << "vn_inq_platform gives Platform::other on a system other than Windows or HP-UX";
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ namespace {
 const std::string model_text = R"lisp((model
   (assembly "rig" :origin (100 20 5) :u (0 0.6 0.8) :v (-1 0 0)
     (part "plate" :contents "plate" :origin (5 0 0) :u (0 1 0) :v (0 0 1)
-      (face "top" :origin (0 0 10) :u (1 0 0) :v (0 0.8 0.6)))
+      (face "top" :origin (0 0 10) :u (1 0 0) :v (0 0.8 0.6))
+      (hole "h1" :origin (20 20 10) :diameter 6.6 :depth 10 :countersink 12.6))
     (part "spare" :contents "plate" :origin (0 0 50)))
   (assembly "bought" :read-only t
     (part "nut")))
@@ -56,6 +57,8 @@ class StandinHost : public HostUnderTest {
       const UserInput input = queue_.front();
       queue_.pop_front();
       deliver(input);
+      // The console reads a queued line as the next input; the suite queues only commands.
+      while (const std::optional<std::string> line = host_.loop.take_buffered()) start(*line);
     }
   }
 
@@ -66,10 +69,12 @@ class StandinHost : public HostUnderTest {
 
   void deliver(const UserInput& input) {
     standin::Loop& loop = host_.loop;
+    if (input.kind == Kind::command) return start(input.value.text_or_empty());
     if (!loop.has_action()) throw Error("no action waits for the user's input");
     switch (input.kind) {
       case Kind::value:
       case Kind::pick: return loop.feed(input.value);  // an object is a pick
+      case Kind::more: return loop.feed(List{Symbol{"pick"}, input.value, Keyword{"more"}, true});
       case Kind::ok: return loop.terminate(standin::Action::Termination::ok);
       case Kind::cancel: return loop.terminate(standin::Action::Termination::cancel);
       case Kind::abort: return loop.abort();
@@ -77,8 +82,22 @@ class StandinHost : public HostUnderTest {
     }
   }
 
-  // The next input in the middle of a state; empty when the user turns away.
+  void start(const std::string& procedure) { host_.environment.funcall(procedure, {}); }
+
+  // The next input in the middle of a state; empty when the user turns away. As the console
+  // does, it runs a command that interrupts the innermost dialog with a panel there, and leaves
+  // any other for after the module has returned.
   std::optional<Value> answer() {
+    while (!queue_.empty() && queue_.front().kind == Kind::command) {
+      const std::string procedure = queue_.front().value.text_or_empty();
+      const bool ends_open_dialog = host_.environment.property(procedure, "frame2::action-eval")
+                                        .at(0)
+                                        .is_symbol("frame2::terminateal");
+      if (ends_open_dialog || host_.loop.current().dialog != host_.loop.panel_dialog())
+        return std::nullopt;
+      queue_.pop_front();
+      start(procedure);
+    }
     if (queue_.empty()) return std::nullopt;
     const UserInput input = queue_.front();
     queue_.pop_front();
