@@ -425,6 +425,15 @@ class Running {
   bool ended_ = false;
 };
 
+// An error is seen when it is shown, not when the session ends.
+TEST(Terminal, ShowsEachErrorAtOnce) {
+  const Scratch files;
+  Running program(files, "--home home", false);
+  program.type("no-such-command\n(panel)\n");
+  ASSERT_TRUE(program.shows("No panel is open."));
+  EXPECT_THAT(read_file(files / "errors"), HasSubstr("no-such-command"));
+}
+
 // Then the session ends as at the end of its input: an open dialog is cancelled and the model
 // saved.
 TEST(Signals, EndTheSessionAsTheEndOfTheInputDoes) {

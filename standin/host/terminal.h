@@ -32,7 +32,10 @@ class EscapingBuffer : public std::streambuf {
 class Terminal : public Displays {
  public:
   Terminal(std::ostream& out, std::ostream& errors)
-      : out_buffer_(out), errors_buffer_(errors), out_(&out_buffer_), errors_(&errors_buffer_) {}
+      : out_buffer_(out), errors_buffer_(errors), out_(&out_buffer_), errors_(&errors_buffer_) {
+    // Each error is seen when it is shown, beside the input that caused it, as std::cerr does.
+    errors_.setf(std::ios::unitbuf);
+  }
 
   void vn_display_error(const std::string& text) override;
   void display(const std::string& text) override;
