@@ -144,6 +144,7 @@ TEST_F(Program, RunsNothingOfAMalformedScript) {
   files.write("model", "(model) ; mine");
   EXPECT_EQ(run("--model model --save model script"), 1);
   EXPECT_THAT(text("errors"), HasSubstr("error: script:4: "));
+  EXPECT_THAT(text("errors"), HasSubstr("; so none of script is run\n"));
   EXPECT_THAT(text("errors"), HasSubstr("error: model is left as it was: the model of this session "
                                         "is not saved, since the script is malformed"));
   EXPECT_EQ(text("model"), "(model) ; mine");

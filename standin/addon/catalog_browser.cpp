@@ -17,6 +17,15 @@ bool is_company_path(Host& host, const std::string& path) {
   return std::ranges::count(groups.items(), Value(main_group_of(path))) > 0;
 }
 
+std::string company_groups(Host& host) {
+  std::string names;
+  for (const Value& group :
+       host.environment.symbol_value(variable::kx_catalog_all_main_company_groups).items()) {
+    names += (names.empty() ? "" : ", ") + group.text_or_empty();
+  }
+  return names;
+}
+
 Value CatalogBrowser::kx_cat_uict_init() {
   main_group_ = host_.environment.funcall("kx-catalog-modul::kx-catalog-get-main-group-name", {})
                     .text_or_empty();
@@ -78,7 +87,8 @@ Value CatalogBrowser::choose(const Value& form) {
                 "; (catalog) lists what it has");
   }
   if (window_ == Window::company && !is_company_path(host_, *path)) {
-    throw Error(print_brief(*path) + " is not in one of the company's groups");
+    throw Error(print_brief(*path) + " is not in one of the company's groups, " +
+                company_groups(host_));
   }
   return *path;
 }

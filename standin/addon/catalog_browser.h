@@ -8,6 +8,8 @@ namespace standin {
 
 // Whether the path lies in one of the company's own main groups.
 bool is_company_path(Host& host, const std::string& path);
+// Their names, for a message.
+std::string company_groups(Host& host);
 
 // The browser's main window, as text.
 class CatalogBrowser : public Browser {

@@ -26,7 +26,7 @@ void PartLibrary::kx_catalog_save(const SaveRequest& request) {
   const std::string path = request.overwrite ? existing_entry(request) : new_entry(request);
   const std::string actual = files_.actual_path(path);
   if (settings_.company_only && !is_company_path(host_, actual)) {
-    throw Error("only the company's groups may be changed, and " +
+    throw Error("only the company's groups may be changed, " + company_groups(host_) + ", and " +
                 print_brief(main_group_of(actual)) + " is not one");
   }
   const std::string name = path.substr(path.rfind('/') + 1);

@@ -24,7 +24,7 @@ bool is_well_formed(const std::string& script, const std::string& source, Termin
       }
     }
   } catch (const Error& error) {
-    terminal.vn_display_error(error.what());
+    terminal.vn_display_error(std::string(error.what()) + "; so none of " + source + " is run");
     return false;
   }
 }

@@ -238,7 +238,8 @@ Value Reader::read_atom() {
     if (const auto real = parse<double>(token, real_error)) return *real;
   }
   if (std::ranges::any_of(token, is_forbidden) || token == ":") {
-    fail(line_number_, "expected a list, string, number, keyword or symbol");
+    fail(line_number_, "expected a list, string, number, keyword or symbol, not " +
+                           print_brief(Symbol{std::string(token)}));
   }
   if (looks_like_number(token)) {
     if (!dropped_) {
