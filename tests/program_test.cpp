@@ -267,6 +267,31 @@ TEST_F(Program, SaysWhatItMayNotReadAndGoesOn) {
   }
 }
 
+// A store that cannot be read now is no damage: each record that cannot be written says so, and
+// the session's end names what it does not keep.
+TEST_F(Program, TakesAStoreThatCannotBeReadNowForNoDamage) {
+  ASSERT_EQ(run("--home home", "DefaultsStandardPart :use-din ok"), 0);
+  for (const auto& file : fs::recursive_directory_iterator(files / ""))
+    fs::permissions(file, fs::perms::all);
+  fs::permissions(files / "", fs::perms::all);
+  fs::permissions(files / "home/store.lisp", fs::perms::none);
+  const int status =
+      run("--home home", "DefaultsStandardPart :use-ansi ok\nDefaultsStandardPart :use-jis ok\n",
+          as_a_user);
+  fs::permissions(files / "home/store.lisp", fs::perms::owner_all);
+  if (status == unprepared) GTEST_SKIP() << "the program cannot run as another user";
+
+  EXPECT_EQ(status, 1);
+  const std::string errors = text("errors");
+  EXPECT_THAT(errors, Not(HasSubstr("mended")));
+  EXPECT_THAT(errors, testing::ContainsRegex("stdin:1: [^\n]*store.lisp: cannot be read: "
+                                             "Permission denied"));
+  EXPECT_THAT(errors, testing::ContainsRegex("stdin:2: [^\n]*store.lisp: cannot be read: "
+                                             "Permission denied"));
+  EXPECT_THAT(errors, HasSubstr("store.lisp does not keep"));
+  EXPECT_THAT(text("home/store.lisp"), HasSubstr(":standards \"DIN\""));
+}
+
 // A listing holds one folder open at a time, and an entry no more than it shows of it.
 TEST_F(Program, ListsADeepCatalogueAndALargeEntryWithLittle) {
   std::string deep = "home/catalog/firma";

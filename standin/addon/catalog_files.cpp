@@ -168,6 +168,8 @@ Value CatalogFiles::read_entry(const std::string& path, int depth) const {
     const Path file = entry_file(path);
     try {
       return read_form(file, depth);
+    } catch (const ReadFailure&) {
+      throw;
     } catch (const Error& error) {
       throw Error(error.what() + std::string(damaged_entry_remedy));
     }

@@ -21,6 +21,8 @@ std::vector<std::string> FavoritesFile::keys() const {
       keys.push_back(*key.text());
     }
     return keys;
+  } catch (const ReadFailure&) {
+    throw;
   } catch (const Error& error) {
     throw Error(std::string(error.what()) +
                 "; no favourite is kept or shown until the file is mended or removed");

@@ -50,6 +50,10 @@ class Descriptor {
   throw Error(path.string() + ": cannot be " + action + ": " + std::strerror(errno));
 }
 
+[[noreturn]] void fail_to_read(const Path& path) {
+  throw ReadFailure(path.string() + ": cannot be read: " + std::strerror(errno));
+}
+
 // Where a write lands: links are followed, also one whose file is yet to be made.
 Path destination(const Path& path) {
   Path at = path;
@@ -111,9 +115,9 @@ class InputFile : public std::streambuf {
  public:
   explicit InputFile(const Path& path)
       : path_(path), file_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
-    if (file_.get() < 0) fail(path, "read");
+    if (file_.get() < 0) fail_to_read(path);
     struct stat status {};
-    if (fstat(file_.get(), &status) != 0) fail(path, "read");
+    if (fstat(file_.get(), &status) != 0) fail_to_read(path);
     if (S_ISDIR(status.st_mode)) throw Error(path.string() + ": cannot be read: it is a directory");
     if (!S_ISREG(status.st_mode))
       throw Error(path.string() + ": cannot be read: not a regular file");
@@ -124,7 +128,7 @@ class InputFile : public std::streambuf {
     for (;;) {
       const ssize_t count = read(file_.get(), buffer_.data(), buffer_.size());
       if (count >= 0) return {buffer_.data(), static_cast<std::size_t>(count)};
-      if (errno != EINTR) fail(path_, "read");
+      if (errno != EINTR) fail_to_read(path_);
     }
   }
 

@@ -15,6 +15,13 @@ using Path = std::filesystem::path;
 bool is_present(const Path& path);
 bool is_folder(const Path& path);
 
+// A file that could not be read now, as for its permissions, too many open files or a failing
+// disk: a passing failure, which says nothing of what the file holds, so it is no damage.
+struct ReadFailure : Error {
+  using Error::Error;
+};
+
+// Fails with `ReadFailure` where the system refuses to read the file.
 std::string read_file(const Path& path);
 // The one form that the file holds; lists nested deeper than `depth` are checked and left out.
 Value read_form(const Path& path, int depth = std::numeric_limits<int>::max());

@@ -7,15 +7,24 @@ namespace standin {
 
 PersistentStore::PersistentStore(Path file, Displays& displays, const Faults& faults)
     : file_(std::move(file)), displays_(displays), faults_(faults) {
-  refresh();
+  try {
+    refresh();
+  } catch (const ReadFailure& error) {
+    // Each record that is set later reads the file again.
+    displays_.vn_display_error(std::string(error.what()) +
+                               "; the stored settings are not used until it can be read");
+  }
 }
 
+// A file that cannot be read now is no damage: that fails, and the next write tries again.
 void PersistentStore::refresh() {
   if (damaged_) return;
   try {
     if (is_present(file_)) records_ = read();
     // This host's, and newer than what the file has.
     for (const auto& [name, value] : unsaved_) records_[name] = value;
+  } catch (const ReadFailure&) {
+    throw;
   } catch (const Error& error) {
     damaged_ = true;
     displays_.vn_display_error(std::string(error.what()) +
