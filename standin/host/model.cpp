@@ -45,7 +45,7 @@ void make_room(std::vector<T>& list, std::size_t size) {
 template <class Map>
 void make_room(Map& map, std::size_t size) {
   if (static_cast<double>(size) > map.max_load_factor() * static_cast<double>(map.bucket_count()))
-    map.reserve(size);
+    map.reserve(std::max(size, 2 * map.size()));
 }
 
 // An entry made apart from its map, which then takes it without allocating.
