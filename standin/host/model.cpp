@@ -40,8 +40,8 @@ void make_room(std::vector<T>& list, std::size_t size) {
   if (list.capacity() < size) list.reserve(std::max(size, list.capacity() + list.capacity() / 2));
 }
 
-// Buckets for one more without a rehash; they never shrink, so putting back what was taken out
-// later needs none either.
+// Buckets for `size` entries, which then go in without a rehash; buckets never shrink, so putting
+// back what was taken out later needs none either.
 template <class Map>
 void make_room(Map& map, std::size_t size) {
   if (static_cast<double>(size) > map.max_load_factor() * static_cast<double>(map.bucket_count()))

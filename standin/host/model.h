@@ -335,9 +335,10 @@ class Model {
   // have room for all the creations in the journal.
   std::vector<NodeId> doomed_nodes_;
   std::vector<ContentsId> doomed_contents_;
-  std::size_t created_nodes_ = 0;
+  std::size_t created_nodes_ = 0;  // in the journal
   std::size_t created_contents_ = 0;
-  // Taking back such a move adds a handle.
+  // The journalled moves that displaced a handle: taking one back enters that handle again, and
+  // the handles keep room for it.
   std::size_t displacing_moves_ = 0;
   // To be freed when the checkpoints are forgotten, if they are still out of the tree.
   std::vector<NodeId> removed_;
