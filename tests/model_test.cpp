@@ -1,4 +1,5 @@
 #include "desk.h"
+#include "out_of_memory.h"
 #include "standin/host/model_file.h"
 
 namespace standin {
@@ -104,6 +105,66 @@ TEST(Model, HandlesFollowTheirObjectsThroughChangesAndBack) {
   EXPECT_EQ(at("/twin/p"), twin);
   EXPECT_NE(model.create(Model::root(), {.kind = NodeKind::workplane, .name = "w"}), added);
   EXPECT_FALSE(model.exists(added));
+}
+
+// The memory runs out at each allocation of a dialog's changes in turn and stays out: the failed
+// change, and then the dialog, are taken back all the same, in a destructor or not.
+TEST(Model, TakesChangesBackWithoutMemory) {
+  const std::string text = R"((model (assembly "a" :contents "A" (part "p" :contents "P" (hole "h"
+                                   :diameter 6 :depth 5)) (part "q" :contents "P"))
+                                 (assembly "b" :contents "A") (workplane "w")))";
+  const auto change = [](Model& model) {
+    const auto at = [&](const char* path) { return model.find(path).value(); };
+    model.rename(at("/w"), "a rather longer name than fits in a short string");
+    model.set_attributes(at("/a/p"), List{"firma/bolt", "M6"});
+    model.set_current_part(at("/b/q"));
+    static_cast<void>(at("/b/q"));
+    // Within shared contents, so that the handle that /b/q had dies with the move.
+    model.move(at("/a/q"), at("/b"), "r");
+    model.set_global(at("/b/r"), {.origin = {1, 2, 3}});
+    const ContentsId fresh = model.add_contents(NodeKind::part);
+    model.label_contents(fresh);
+    const Object part =
+        model.create(Model::root(), {.kind = NodeKind::part, .name = "n", .contents = fresh});
+    model.set_reference(part, {.origin = {0, 0, 1}});
+    for (int index = 0; index < 40; ++index) {
+      model.create(part, {.kind = NodeKind::hole, .name = "h" + std::to_string(index)});
+      model.create(Model::root(), {.kind = NodeKind::assembly,
+                                   .name = "c" + std::to_string(index),
+                                   .contents = *model.find_contents("A")});
+    }
+    model.remove(at("/a/p"));
+    model.remove(at("/c3"));
+  };
+
+  for (long allowed = 0;; ++allowed) {
+    Model model;
+    read(model, text);
+    const std::string before = print_model(model);
+    const Object kept = model.find("/b/p:h.top").value();
+    const Holdings held = model.holdings();
+    const Checkpoint dialog = model.checkpoint();
+    bool ran_out = false;
+    limit_allocations(allowed);
+    try {
+      const Transaction load(model);
+      change(model);
+    } catch (const std::bad_alloc&) {
+      ran_out = true;
+    }
+    model.return_to(dialog);
+    model.forget_checkpoints();
+    limit_allocations(-1);
+
+    ASSERT_EQ(print_model(model), before) << "memory out after " << allowed;
+    EXPECT_EQ(model.find("/b/p:h.top"), kept);
+    EXPECT_EQ(std::pair(model.holdings().nodes, model.holdings().contents),
+              std::pair(held.nodes, held.contents));
+    // What the model keeps of the changes is whole: they can be made again.
+    change(model);
+    EXPECT_EQ(model.path(*model.current_part()), "/b/r");
+    if (!ran_out) break;
+  }
 }
 
 // A selection and the hole patterns tell objects apart by their one type.

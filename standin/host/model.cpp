@@ -34,6 +34,46 @@ bool is_feature(const Node& node) {
   return node.kind == NodeKind::face || node.kind == NodeKind::hole;
 }
 
+// Growing by half again keeps making room cheap.
+template <class T>
+void make_room(std::vector<T>& list, std::size_t size) {
+  if (list.capacity() < size) list.reserve(std::max(size, list.capacity() + list.capacity() / 2));
+}
+
+// Buckets for `size` entries, which then go in without a rehash; buckets never shrink, so putting
+// back what was taken out later needs none either.
+template <class Map>
+void make_room(Map& map, std::size_t size) {
+  if (static_cast<double>(size) > map.max_load_factor() * static_cast<double>(map.bucket_count()))
+    map.reserve(std::max(size, 2 * map.size()));
+}
+
+// An entry made apart from its map, which then takes it without allocating.
+template <class Map>
+typename Map::node_type entry_of(typename Map::key_type key, typename Map::mapped_type value) {
+  Map single;
+  single.emplace(std::move(key), value);
+  return single.extract(single.begin());
+}
+
+// Counts one more of `key`, with the spare entry if it is the first.
+void add_count(Contents::Counts& counts, ContentsId key, Contents::Counts::node_type& spare) {
+  if (const auto found = counts.find(key); found != counts.end()) {
+    ++found->second;
+  } else if (!spare.empty()) {
+    spare.key() = key;
+    spare.mapped() = 1;
+    counts.insert(std::move(spare));
+  }
+}
+
+// Counts one fewer, and gives the entry that the last one leaves.
+Contents::Counts::node_type remove_count(Contents::Counts& counts, ContentsId key) {
+  const auto found = counts.find(key);
+  if (found == counts.end() || --found->second != 0) return {};
+  return counts.extract(found);
+}
+
 }  // namespace
 
 Model::Model() {
@@ -132,17 +172,25 @@ std::optional<Object> Model::living(std::optional<Object> object) const {
 
 // Lookup
 
+void Model::make_room_for_handle() { make_room(handles_, handles_.size() + 1 + displacing_moves_); }
+
+// A handle is entered only with its occurrence, so that running out of memory leaves neither.
 Object Model::child(Object owner, NodeId id) {
   const std::uint32_t parent = occurrence_of(owner);
-  const auto [entry, added] = handles_.try_emplace(key_of(parent, id), none);
-  if (added) entry->second = add_occurrence(parent, id);
-  return handle_of(entry->second);
+  const std::uint64_t key = key_of(parent, id);
+  if (const auto found = handles_.find(key); found != handles_.end())
+    return handle_of(found->second);
+  make_room_for_handle();
+  auto entry = entry_of<Handles>(key, none);
+  entry.mapped() = add_occurrence(parent, id);
+  return handle_of(handles_.insert(std::move(entry)).position->second);
 }
 
 std::uint32_t Model::add_occurrence(std::uint32_t parent, NodeId node) {
   std::uint32_t at = 0;
   if (free_occurrences_.empty()) {
     at = static_cast<std::uint32_t>(occurrences_.size());
+    make_room(free_occurrences_, occurrences_.size() + 1);
     occurrences_.emplace_back();
   } else {
     at = free_occurrences_.back();
@@ -304,60 +352,87 @@ int Model::levels_above(ContentsId id, Levels& levels) const {
   return levels[id] = above == 0 ? 0 : above + 1;
 }
 
-void Model::attach(NodeId id, ContentsId owner) {
+Model::Entries Model::entries_for(NodeId id, const Node& node, std::uint64_t serial,
+                                  ContentsId owner, const std::string& name) {
+  Entries entries;
+  if (owner == no_contents) return entries;
+  make_room(contents_[owner].names, contents_[owner].names.size() + 1);
+  entries.child = Children::entry(serial, id);
+  entries.name = entry_of<Contents::Names>(name, id);
+  if (node.contents != no_contents) {
+    entries.component = entry_of<Contents::Counts>(node.contents, 0);
+    entries.holder = entry_of<Contents::Counts>(owner, 0);
+  }
+  return entries;
+}
+
+void Model::attach(NodeId id, ContentsId owner, Entries& entries) {
   nodes_[id].owner = owner;
   if (owner == no_contents) return;
-  contents_[owner].children.insert(node_states_[id].serial, id);
-  contents_[owner].names.emplace(nodes_[id].name, id);
+  contents_[owner].children.insert(std::move(entries.child));
+  contents_[owner].names.insert(std::move(entries.name));
   if (const ContentsId inner = nodes_[id].contents; inner != no_contents) {
-    ++contents_[owner].components[inner];
-    ++contents_[inner].holders[owner];
+    add_count(contents_[owner].components, inner, entries.component);
+    add_count(contents_[inner].holders, owner, entries.holder);
   }
 }
 
-void Model::detach(NodeId id) {
+Model::Entries Model::detach(NodeId id) {
+  Entries entries;
   const ContentsId owner = std::exchange(nodes_[id].owner, no_contents);
-  if (owner == no_contents) return;
-  contents_[owner].children.erase(node_states_[id].serial);
-  contents_[owner].names.erase(nodes_[id].name);
+  if (owner == no_contents) return entries;
+  entries.child = contents_[owner].children.extract(node_states_[id].serial);
+  entries.name = contents_[owner].names.extract(nodes_[id].name);
   if (const ContentsId inner = nodes_[id].contents; inner != no_contents) {
-    const auto forget = [](std::map<ContentsId, std::uint32_t>& links, ContentsId other) {
-      if (const auto link = links.find(other); --link->second == 0) links.erase(link);
-    };
-    forget(contents_[owner].components, inner);
-    forget(contents_[inner].holders, owner);
+    entries.component = remove_count(contents_[owner].components, inner);
+    entries.holder = remove_count(contents_[inner].holders, owner);
   }
+  return entries;
 }
 
 void Model::relink(NodeId id, ContentsId owner, std::string name) {
-  const auto link = [this, id](ContentsId to, std::string as) {
-    detach(id);
-    nodes_[id].name = std::move(as);
-    attach(id, to);
+  struct Left {
+    Entries entries;
+    std::string name;
   };
-  record([link, from = nodes_[id].owner, was = nodes_[id].name] { link(from, was); });
-  link(owner, std::move(name));
+  const ContentsId from = nodes_[id].owner;
+  Entries joining = entries_for(id, nodes_[id], node_states_[id].serial, owner, name);
+  const auto left = std::make_shared<Left>();
+  record([this, id, from, left] {
+    detach(id);
+    std::swap(nodes_[id].name, left->name);
+    attach(id, from, left->entries);
+  });
+  left->entries = detach(id);
+  left->name = std::exchange(nodes_[id].name, std::move(name));
+  attach(id, owner, joining);
+}
+
+void Model::add_node_place() {
+  const auto id = static_cast<NodeId>(nodes_.size());
+  make_room(node_states_, id + std::size_t{1});
+  make_room(free_nodes_, id + std::size_t{1});
+  nodes_.emplace_back();
+  node_states_.push_back({.in_use = false});
+  free_nodes_.push_back(id);
 }
 
 NodeId Model::add_node(ContentsId owner, Node node) {
-  NodeId id = 0;
   note_position(node.frame);
-  if (free_nodes_.empty()) {
-    id = static_cast<NodeId>(nodes_.size());
-    nodes_.push_back(std::move(node));
-    node_states_.push_back({.serial = ++last_serial_});
-  } else {
-    id = free_nodes_.back();
-    free_nodes_.pop_back();
-    nodes_[id] = std::move(node);
-    node_states_[id] = {.serial = ++last_serial_};
-  }
-  if (nodes_[id].contents != no_contents) ++contents_[nodes_[id].contents].instances;
-  attach(id, owner);
+  if (free_nodes_.empty()) add_node_place();
+  const NodeId id = free_nodes_.back();
+  Entries entries = entries_for(id, node, last_serial_ + 1, owner, node.name);
+  if (recording_) make_room(doomed_nodes_, created_nodes_ + 1);
   record([this, id] {
     detach(id);
     doomed_nodes_.push_back(id);
   });
+  free_nodes_.pop_back();
+  nodes_[id] = std::move(node);
+  node_states_[id] = {.serial = ++last_serial_};
+  if (nodes_[id].contents != no_contents) ++contents_[nodes_[id].contents].instances;
+  attach(id, owner, entries);
+  if (recording_) ++created_nodes_;
   return id;
 }
 
@@ -373,6 +448,7 @@ Object Model::create(Object owner, Node node) {
 void Model::remove(Object object) { remove_node(writable_node(object)); }
 
 void Model::remove_node(NodeId id) {
+  make_room(removed_, removed_.size() + 1);
   relink(id, no_contents, nodes_[id].name);
   removed_.push_back(id);
 }
@@ -389,17 +465,24 @@ void Model::vacate(Object owner, const std::string& name) {
     rename(*holder, unique_name(owner, name));
 }
 
-// Returns the handle that stood for the same path before, which dies.
-std::optional<std::uint32_t> Model::bind(std::uint32_t handle, std::uint32_t parent) {
+// Returns the handle that stood for the same path before, which dies. The handle's entry goes
+// with it, and the one that is left over goes to `spare`, which stands in for a missing entry.
+std::optional<std::uint32_t> Model::bind(std::uint32_t handle, std::uint32_t parent,
+                                         Handles::node_type& spare) {
   Occurrence& own = occurrences_[handle];
-  handles_.erase(key_of(own.parent, own.node));
+  Handles::node_type entry = handles_.extract(key_of(own.parent, own.node));
+  if (entry.empty()) entry = std::move(spare);
   unlink(occurrences_[own.parent].first_child, handle, &Occurrence::in_parent);
   own.parent = parent;
   link(occurrences_[parent].first_child, handle, &Occurrence::in_parent);
-  const auto [entry, added] = handles_.try_emplace(key_of(parent, own.node), handle);
-  if (added) return std::nullopt;
-  occurrences_[entry->second].superseded = true;
-  return std::exchange(entry->second, handle);
+  if (entry.empty()) return std::nullopt;
+  entry.key() = key_of(parent, own.node);
+  entry.mapped() = handle;
+  auto placed = handles_.insert(std::move(entry));
+  if (placed.inserted) return std::nullopt;
+  occurrences_[placed.position->second].superseded = true;
+  spare = std::move(placed.node);
+  return std::exchange(placed.position->second, handle);
 }
 
 // When a node leaves shared contents, only the path along which it was moved lives on.
@@ -423,13 +506,27 @@ void Model::move(Object object, Object new_owner, const std::string& name) {
   const std::uint32_t handle = occurrence_of(object);
   const std::uint32_t from = occurrences_[handle].parent;
   const std::uint32_t to = occurrence_of(new_owner);
+  // A handle that the move displaces comes back with its undo step, in the entry left over.
+  struct Bound {
+    Handles::node_type spare;
+    std::optional<std::uint32_t> displaced;
+  };
+  const bool displaces = to != from && handles_.contains(key_of(to, id));
+  if (displaces) make_room(handles_, handles_.size() + displacing_moves_ + 1);
+  const auto bound = std::make_shared<Bound>();
   relink(id, node(new_owner).contents, name);
-  record([this, handle, from, to, id, displaced = bind(handle, to)] {
-    bind(handle, from);
-    if (!displaced) return;
-    occurrences_[*displaced].superseded = false;
-    handles_[key_of(to, id)] = *displaced;
+  record([this, handle, from, to, id, bound] {
+    bind(handle, from, bound->spare);
+    if (!bound->displaced) return;
+    --displacing_moves_;
+    occurrences_[*bound->displaced].superseded = false;
+    Handles::node_type& entry = bound->spare;
+    entry.key() = key_of(to, id);
+    entry.mapped() = *bound->displaced;
+    handles_.insert(std::move(entry));
   });
+  bound->displaced = bind(handle, to, bound->spare);
+  if (recording_ && bound->displaced) ++displacing_moves_;
   if (guard) require_within_range(object);
 }
 
@@ -507,28 +604,39 @@ void Model::set_current_workplane(Object workplane) {
 
 // Contents
 
+void Model::add_contents_place() {
+  const auto id = static_cast<ContentsId>(contents_.size());
+  make_room(free_contents_, id + std::size_t{1});
+  contents_.push_back({.in_use = false});
+  free_contents_.push_back(id);
+}
+
 ContentsId Model::add_contents(NodeKind kind) {
-  ContentsId id = 0;
-  if (free_contents_.empty()) {
-    id = static_cast<ContentsId>(contents_.size());
-    contents_.push_back({.kind = kind, .serial = ++last_serial_});
-  } else {
-    id = free_contents_.back();
-    free_contents_.pop_back();
-    contents_[id] = {.kind = kind, .serial = ++last_serial_};
-  }
+  if (free_contents_.empty()) add_contents_place();
+  const ContentsId id = free_contents_.back();
   // Contents that are made outside every checkpoint, as a model is read, are given their nodes
   // at once, and need no look when the checkpoints are forgotten.
-  if (recording_) unclaimed_.push_back(id);
+  if (recording_) {
+    make_room(unclaimed_, unclaimed_.size() + 1);
+    make_room(doomed_contents_, created_contents_ + 1);
+  }
   record([this, id] { doomed_contents_.push_back(id); });
+  free_contents_.pop_back();
+  contents_[id] = {.kind = kind, .serial = ++last_serial_};
+  if (recording_) {
+    unclaimed_.push_back(id);
+    ++created_contents_;
+  }
   return id;
 }
 
 void Model::label_contents(ContentsId id, std::string label) {
   while (label.empty() || labels_.contains(label)) label = "c" + std::to_string(++last_label_);
-  labels_.emplace(label, id);
-  contents_[id].label = std::move(label);
+  auto entry = entry_of<decltype(labels_)>(label, id);
+  make_room(labels_, labels_.size() + 1);
   record([this, id] { labels_.erase(contents_[id].label); });
+  labels_.insert(std::move(entry));
+  contents_[id].label = std::move(label);
 }
 
 std::optional<ContentsId> Model::find_contents(const std::string& label) const {
@@ -547,15 +655,25 @@ Checkpoint Model::checkpoint() {
 // refers to it, since it was all recorded later.
 void Model::return_to(Checkpoint checkpoint) {
   for (; journal_.size() > checkpoint.id; journal_.pop_back()) journal_.back()();
-  for (const NodeId id : std::exchange(doomed_nodes_, {})) free_node(id);
-  for (const ContentsId id : std::exchange(doomed_contents_, {})) {
+  created_nodes_ -= doomed_nodes_.size();
+  created_contents_ -= doomed_contents_.size();
+  for (const NodeId id : doomed_nodes_) free_node(id);
+  for (const ContentsId id : doomed_contents_) {
     if (contents_[id].in_use && contents_[id].instances == 0) free_contents(id);
   }
+  doomed_nodes_.clear();
+  doomed_contents_.clear();
 }
 
+// Clearing the journal, unlike replacing it, needs no memory: this follows a failed change too.
 void Model::forget_checkpoints() {
-  journal_ = {};
+  journal_.clear();
   recording_ = false;
+  doomed_nodes_ = {};
+  doomed_contents_ = {};
+  created_nodes_ = 0;
+  created_contents_ = 0;
+  displacing_moves_ = 0;
   collect();
 }
 

@@ -77,10 +77,14 @@ class Children {
   Iterator end() const { return Iterator(by_serial_.end()); }
   std::size_t size() const { return by_serial_.size(); }
   bool empty() const { return by_serial_.empty(); }
-  void insert(std::uint64_t serial, NodeId id) {
-    by_serial_.emplace_hint(by_serial_.end(), serial, id);
+  // An entry is made apart from the children, so that putting it in needs no memory.
+  using Entry = BySerial::node_type;
+  static Entry entry(std::uint64_t serial, NodeId id) {
+    BySerial single{{serial, id}};
+    return single.extract(single.begin());
   }
-  void erase(std::uint64_t serial) { by_serial_.erase(serial); }
+  void insert(Entry entry) { by_serial_.insert(std::move(entry)); }
+  Entry extract(std::uint64_t serial) { return by_serial_.extract(serial); }
 
  private:
   BySerial by_serial_;
@@ -96,12 +100,14 @@ struct Contents {
   Value relations;
 
   Children children;
-  std::unordered_map<std::string, NodeId> names;
+  using Names = std::unordered_map<std::string, NodeId>;
+  Names names;
   // The contents of the instances among its children, and the contents that hold its instances,
   // each with the number of such instances. The depth check walks these, which are few even where
   // thousands of instances share one body.
-  std::map<ContentsId, std::uint32_t> components;
-  std::map<ContentsId, std::uint32_t> holders;
+  using Counts = std::map<ContentsId, std::uint32_t>;
+  Counts components;
+  Counts holders;
   std::uint64_t last_number = 0;  // of a generated name: the next is usually one more
 
   std::uint32_t instances = 0;  // nodes of these contents that are in the tree or can come back
@@ -239,11 +245,24 @@ class Model {
     std::uint64_t serial = 0;
   };
   using Chain = Links Occurrence::*;
+  using Handles = std::unordered_map<std::uint64_t, std::uint32_t>;
+  // The entries of a node among its owner's children and names and in the counts that link its
+  // contents with its owner's, held while the node is out of them: putting a node back, as an
+  // undo step does, takes no memory.
+  struct Entries {
+    Children::Entry child;
+    Contents::Names::node_type name;
+    Contents::Counts::node_type component;
+    Contents::Counts::node_type holder;
+  };
 
   Object handle_of(std::uint32_t occurrence) const;
   const Occurrence& occurrence(Object object) const;
   Object child(Object owner, NodeId id);
-  std::optional<std::uint32_t> bind(std::uint32_t handle, std::uint32_t parent);
+  std::optional<std::uint32_t> bind(std::uint32_t handle, std::uint32_t parent,
+                                    Handles::node_type& spare);
+  // Room among the handles for one more, beyond what taking back the journal may add.
+  void make_room_for_handle();
   Object seen_through(Object moved, Object object);
   std::optional<Object> living(std::optional<Object> object) const;
   // The levels of these contents and of all contents inside them.
@@ -260,9 +279,15 @@ class Model {
   void require_writable(Object owner) const;
   NodeId writable_node(Object object) const;
   void require_room(Object owner, const std::string& name, ContentsId contents) const;
-  void attach(NodeId id, ContentsId owner);
-  void detach(NodeId id);
+  // What attaching the node under the name needs; nothing for no owner.
+  Entries entries_for(NodeId id, const Node& node, std::uint64_t serial, ContentsId owner,
+                      const std::string& name);
+  // Neither of these needs memory: the entries come from `entries_for` or from `detach`.
+  void attach(NodeId id, ContentsId owner, Entries& entries);
+  Entries detach(NodeId id);
   void relink(NodeId id, ContentsId owner, std::string name);
+  void add_node_place();
+  void add_contents_place();
 
   std::uint32_t add_occurrence(std::uint32_t parent, NodeId node);
   void link(std::uint32_t& head, std::uint32_t at, Chain chain);
@@ -273,6 +298,9 @@ class Model {
   // Frees the removed nodes and the contents that no node took. Only with an empty journal.
   void collect();
 
+  // Taking back a change must never fail, even with the memory gone: the change is journalled
+  // before it is made, and is made only once all that it and its undo step need is at hand. An
+  // undo step neither allocates nor throws, it frees at most.
   template <class Undo>
   void record(Undo undo) {
     if (recording_) journal_.emplace_back(std::move(undo));
@@ -281,12 +309,13 @@ class Model {
   template <class T>
   void assign(T& place, T value) {
     if (place == value) return;
-    record([&place, old = place] { place = old; });
+    record([&place, old = place]() mutable { place = std::move(old); });
     place = std::move(value);
   }
 
   std::deque<Node> nodes_;
   std::vector<NodeState> node_states_;
+  // Each free list has room for all places of its kind, so that freeing needs no memory.
   std::vector<NodeId> free_nodes_;
   std::deque<Contents> contents_;
   std::vector<ContentsId> free_contents_;
@@ -296,15 +325,21 @@ class Model {
 
   std::vector<Occurrence> occurrences_;
   std::vector<std::uint32_t> free_occurrences_;
-  std::unordered_map<std::uint64_t, std::uint32_t> handles_;  // by parent and node
+  Handles handles_;  // by parent and node
   std::optional<Object> current_part_;
   std::optional<Object> current_workplane_;
 
   std::deque<std::function<void()>> journal_;
   bool recording_ = false;
-  // Made after the checkpoint that the model is returning to: nothing can bring them back.
+  // Made after the checkpoint that the model is returning to: nothing can bring them back. They
+  // have room for all the creations in the journal.
   std::vector<NodeId> doomed_nodes_;
   std::vector<ContentsId> doomed_contents_;
+  std::size_t created_nodes_ = 0;  // in the journal
+  std::size_t created_contents_ = 0;
+  // The journalled moves that displaced a handle: taking one back enters that handle again, and
+  // the handles keep room for it.
+  std::size_t displacing_moves_ = 0;
   // To be freed when the checkpoints are forgotten, if they are still out of the tree.
   std::vector<NodeId> removed_;
   std::vector<ContentsId> unclaimed_;
