@@ -238,8 +238,7 @@ std::optional<Value> Console::ask(const std::string& prompt) {
     try {
       if (handle_aside(*input)) continue;
       if (!is_command(input->datum)) return input->datum;
-      // Only a dialog with a panel can be interrupted, so that interruptions do not pile up.
-      if (ends_open_dialog(*input) || host_.loop.current().dialog != host_.loop.panel_dialog()) {
+      if (!host_.loop.may_start_inside(action_eval(*input))) {
         unread_ = std::move(input);
         return std::nullopt;
       }
@@ -297,12 +296,10 @@ bool Console::is_command(const Value& datum) const {
                             host_.environment.is_procedure(user_symbol(datum)));
 }
 
-bool Console::ends_open_dialog(const Input& command) const {
+Value Console::action_eval(const Input& command) const {
   const std::string* line = addon_.suite.available_command(command.datum.symbol()->name);
   const Value name = line ? Symbol{line->substr(0, line->find(' '))} : command.datum;
-  return host_.environment.property(user_symbol(name), "frame2::action-eval")
-      .at(0)
-      .is_symbol("frame2::terminateal");
+  return host_.environment.property(user_symbol(name), "frame2::action-eval");
 }
 
 void Console::run_command(const Input& command) {

@@ -47,7 +47,8 @@ class Console {
   void print_view(const std::string& view);
   void help();
   bool is_command(const Value& datum) const;
-  bool ends_open_dialog(const Input& command) const;
+  // The command's frame2::action-eval, which says whether it ends the open dialog.
+  Value action_eval(const Input& command) const;
   void run_command(const Input& command);
 
   Host& host_;

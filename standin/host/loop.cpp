@@ -147,6 +147,10 @@ std::string Loop::panel_dialog() const {
   return {};
 }
 
+bool Loop::may_start_inside(const Value& action_eval) {
+  return !action_eval.at(0).is_symbol("frame2::terminateal") && current().dialog == panel_dialog();
+}
+
 std::optional<std::string> Loop::take_buffered() {
   if (buffer_.empty()) return std::nullopt;
   std::string line = std::move(buffer_.front());

@@ -90,10 +90,8 @@ class StandinHost : public HostUnderTest {
   std::optional<Value> answer() {
     while (!queue_.empty() && queue_.front().kind == Kind::command) {
       const std::string procedure = queue_.front().value.text_or_empty();
-      const bool ends_open_dialog = host_.environment.property(procedure, "frame2::action-eval")
-                                        .at(0)
-                                        .is_symbol("frame2::terminateal");
-      if (ends_open_dialog || host_.loop.current().dialog != host_.loop.panel_dialog())
+      if (!host_.loop.may_start_inside(
+              host_.environment.property(procedure, "frame2::action-eval")))
         return std::nullopt;
       queue_.pop_front();
       start(procedure);
