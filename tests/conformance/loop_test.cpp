@@ -389,7 +389,7 @@ TEST_F(Loop, TheTransitionsThatTheLoopRunsFailAsTheMachineDoesAndTheLoopGoesOn) 
     expected.insert(expected.end(), log.begin(), log.end());
     EXPECT_EQ(outer.log(), expected) << contract;
     EXPECT_EQ(host->errors_shown(), errors + 1) << contract;
-    host->user({{Kind::cancel}});
+    host->user({{Kind::cancel, {}}});
   }
 
   Probe outer(module, "outer", {length_row});
@@ -397,10 +397,10 @@ TEST_F(Loop, TheTransitionsThatTheLoopRunsFailAsTheMachineDoesAndTheLoopGoesOn) 
                                   [] { throw Error("the probe's transition fails"); });
   outer.start();
   const int errors = host->errors_shown();
-  EXPECT_NO_THROW(host->user({{Kind::ok}}))
+  EXPECT_NO_THROW(host->user({{Kind::ok, {}}}))
       << "a failed _exit is shown, and the action ends all the same";
   EXPECT_EQ(host->errors_shown(), errors + 1);
-  EXPECT_THROW(host->user({{Kind::ok}}), Error)
+  EXPECT_THROW(host->user({{Kind::ok, {}}}), Error)
       << "the action whose _exit failed has ended: nothing waits for another OK";
 }
 
