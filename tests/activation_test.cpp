@@ -6,6 +6,7 @@
 #include "addon/variables.h"
 #include "desk.h"
 #include "standin/addon/message_texts.h"
+#include "standin/host/constant_block.h"
 
 namespace standin {
 namespace {
@@ -43,6 +44,30 @@ TEST(Entry, DefinesAndExportsButDoesNothingElse) {
   Desk hp_ux(rig_model, "(:hp-ux t)");
   EXPECT_THAT(value(hp_ux, "*kx-catalog-userinterface-save*").text_or_empty(),
               testing::EndsWith("/plomsor"));
+}
+
+TEST(Entry, AFailedEntryDefinesNothingAndMayBeCalledAgain) {
+  const Scratch files;
+  std::ostringstream out;
+  Host host(files / "home", out, out);
+  Addon addon(host, apply_settings(host, {}, {}));
+  const ModuleFile module_file(BUILD_DIR "/CATALOG.so");
+  EXPECT_THROW(
+      module_file.initialize(addon.module, pack_constants("((in-package kx-catalog-modul))")),
+      Error);
+  EXPECT_THAT(host.environment.procedures("kx-catalog-modul"), IsEmpty());
+  EXPECT_FALSE(host.environment.is_bound("kx-catalog-modul::*kx-catalog-qel-kommando*"));
+
+  module_file.initialize(addon.module);
+  module_file.initialize(addon.module);
+  // Activation needs no package of the module's to be current.
+  host.environment.set_VV_data(pack_constants("((in-package pux))"));
+  host.environment.funcall("kx-catalog-modul::kx-catalog-activate", {});
+  const std::vector<std::string>& exported = host.environment.exports("kx-catalog-modul");
+  for (const Value& action : host.environment.symbol_value("pers::*actions*").items()) {
+    const std::string& name = action.symbol()->name;
+    EXPECT_THAT(exported, testing::Contains(name.substr(name.rfind(':') + 1)));
+  }
 }
 
 TEST(Activation, SettlesTheStandardAndTheStoredRecords) {

@@ -93,7 +93,8 @@ struct Module {
 // Replaces each "~a" by the next argument.
 std::string format_text(std::string text, std::initializer_list<std::string> arguments);
 
-// The module file's one entry point.
+// The module file's one entry point. It throws `Error` when it fails, having defined nothing for
+// want of what it reads, and may then be called again (docs/real-host.md, "Loading").
 using CatalogInitialize = void(const std::uint8_t* data, std::int32_t length, Module* module);
 
 }  // namespace catalog

@@ -20,7 +20,10 @@ class Product : public Interface {
   virtual bool kx_fluentui_active_p() = 0;
   virtual bool kx_is_modeling() = 0;
   virtual bool kx_inq_new_zvx_winui() = 0;
-  // Creates the product family's ribbon tab of that name, unless it exists.
+  // Creates the product family's ribbon tab of that name, unless it exists. The module always asks
+  // for "Quorvantis", and puts its ribbon group there, whatever `custom::*kx-zoravex-name*` holds:
+  // the tab is the family's, and the same for every product of it, while the product name is the
+  // application of the availability entries (`host/menus.h`) and of the stored records.
   virtual void kx_zoravex_create_base_ribbon_if_not_exist(const std::string& tab) = 0;
   // Opens a help document, at the anchor that follows a "#", and returns; reports a failure
   // itself.
@@ -31,6 +34,13 @@ class Product : public Interface {
 
 // The other modules' share of activation, called in this order by `kx-catalog-activate`. None of
 // them waits. An `Error` from a step ends the activation.
+//
+// A command that these modules define, and that the module names without a package (the menus'
+// buttons, `ActionLoop::put_buffer`, the lists below), is a procedure of that name in lower case in
+// the package `kx-catalog-modul` ("kx-catalog-modul::kx-cat-uict-call-verw-window"), made
+// visible in `pux` as each dialog's symbol is (`Runtime::shadowing_import`), so that the menus, a
+// typed or a queued line find it. It takes no arguments from the module; it may be a dialog that
+// starts through the `ActionLoop`, or a plain procedure.
 class Startup : public Interface {
  public:
   // Gives `kx_catalog_language_dependent_columns_substitute` its value.

@@ -8,6 +8,7 @@
 
 namespace catalog {
 
+inline constexpr const char* module_package_name = "kx-catalog-modul";
 inline constexpr const char* module_package = "kx-catalog-modul::";
 // The hidden variable that holds a help reference which changes during a run.
 inline constexpr const char* local_doc_file = "local-doc-file";

@@ -21,8 +21,9 @@ void announce_action(Module& module, const Definition& dialog) {
   }
   module.set(action_list, std::move(actions));
 
+  // Named, since the host need not keep the module's package current after loading it.
   runtime.shadowing_import(symbol, "pux");
-  runtime.export_symbol(symbol, {});
+  runtime.export_symbol(symbol, module_package_name);
   runtime.import(symbol, "wex");
   runtime.export_symbol(symbol, "wex");
 

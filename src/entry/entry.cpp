@@ -1,3 +1,7 @@
+#include <array>
+#include <iterator>
+#include <utility>
+
 #include "addon/variables.h"
 #include "core/menus.h"
 #include "core/model_management.h"
@@ -20,16 +24,25 @@ std::string program_path(Module& module, const char* program) {
   return module.get(variable::kx_normteil_verz).text_or_empty() + program + ending;
 }
 
-void define_variables(Module& module) {
-  // The catalogue's external programs: front end, its end, administration and store.
-  define_variable(module, "kx-catalog-modul::*kx-catalog-qel-kommando*",
-                  program_path(module, "plomvek"));
-  define_variable(module, "kx-catalog-modul::*kx-catalog-userinterface-ende*",
-                  program_path(module, "plomtar"));
-  define_variable(module, "kx-catalog-modul::*kx-catalog-userinterface-verwaltung*",
-                  program_path(module, "plomgid"));
-  define_variable(module, "kx-catalog-modul::*kx-catalog-userinterface-save*",
-                  program_path(module, "plomsor"));
+// The catalogue's external programs: front end, its end, administration and store.
+constexpr std::pair<const char*, const char*> programs[] = {
+    {"kx-catalog-modul::*kx-catalog-qel-kommando*", "plomvek"},
+    {"kx-catalog-modul::*kx-catalog-userinterface-ende*", "plomtar"},
+    {"kx-catalog-modul::*kx-catalog-userinterface-verwaltung*", "plomgid"},
+    {"kx-catalog-modul::*kx-catalog-userinterface-save*", "plomsor"},
+};
+using ProgramPaths = std::array<std::string, std::size(programs)>;
+
+ProgramPaths program_paths(Module& module) {
+  ProgramPaths paths;
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    paths[i] = program_path(module, programs[i].second);
+  return paths;
+}
+
+void define_variables(Module& module, const ProgramPaths& paths) {
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    define_variable(module, programs[i].first, paths[i]);
 
   define_variable(module, variable::kx_catalog_all_main_company_groups,
                   List{"firma", "company", "jis_company", "chinese_company", "mist", "trash"});
@@ -50,14 +63,17 @@ double read_pi(Module& module, const List& constants) {
 
 void initialize(Module& module) {
   constexpr Arity any_arguments{0, Arity::any};
+  // All that is read comes first, so that a failure for want of it defines nothing.
   const List constants = module.runtime.set_VV_data(module.data);
+  module.pi = read_pi(module, constants);
+  const ProgramPaths paths = program_paths(module);
 
   define_procedure(module, "kx-catalog-init", kx_catalog_init);
   define_procedure(module, "kx-catalog-load-qde-macros", kx_catalog_load_qde_macros);
   define_procedure(module, "kx-catalog-load-jvxe-macros", kx_catalog_load_jvxe_macros,
                    any_arguments);
   define_procedure(module, "kx-catalog-activate", kx_catalog_init);
-  define_variables(module);
+  define_variables(module, paths);
 
   define_procedure(module, "kx-catalog-add-ribbon-buttons", kx_catalog_add_ribbon_buttons);
   define_procedure(module, "kx-catalog-add-to-menu", kx_catalog_add_to_menu);
@@ -65,7 +81,6 @@ void initialize(Module& module) {
                    kx_catalog_enable_dyn_para_commands, any_arguments);
   define_procedure(module, "kx-catalog-disable-dyn-para-commands",
                    kx_catalog_disable_dyn_para_commands, any_arguments);
-  module.pi = read_pi(module, constants);
 
   define_procedure(module, "kx-catalog-define-dialogs", kx_catalog_define_dialogs);
   define_core_procedures(module);

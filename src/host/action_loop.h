@@ -56,15 +56,22 @@ inline const Keyword top_prompt_input{"top-prompt"};
 //   the action ends as above. It leaves the model as it is, without a return to the checkpoint,
 //   so that nothing the dialog made is lost; the host does nothing to it either. What escapes the
 //   exception state is shown, and ends it all the same.
+// - The three other transitions that the loop runs, `_exit`, the interrupt and the continue one,
+//   run under the same catch, and what escapes them is shown in the same way, but the loop goes
+//   on as if they had returned: after a failed `_exit` the action ends and is popped all the same,
+//   after a failed interrupt transition the interrupting action starts, and after a failed
+//   continue transition D is resumed if it waits. None of them calls the exception state.
 class ActionLoop : public Interface {
  public:
   // Start an action of the dialog whose first inputs are the arguments; when they run out, the
   // user gives the rest. Neither waits: each returns the action's result (`set_action_result`)
   // when it has ended, NIL when it has not set one or waits for the user.
   // `terminateal`: first cancels the waiting actions from the top (each ends as above), stopping
-  // at one that runs. Started while that one has an action call open, the new action is called:
-  // objects among its arguments are picks, it never waits, and it ends with OK when its arguments
-  // run out. `interrupt`: when an action is on the stack, runs
+  // at one that runs. One that waits again after its cancel (its machine took the cancel back) is
+  // called with `Call::exception`, which ends it, so that a start never waits. Started while an
+  // action call is open, on the action that runs or while none runs at all, the new action is
+  // called: objects among its arguments are picks, it never waits, and it ends with OK when its
+  // arguments run out. `interrupt`: when an action is on the stack, runs
   // `(D frame2::action-interrupt-by-iaction)` with D the topmost one, and starts above it; an
   // interrupting action is never called.
   virtual Value eval_action_terminateal(const std::string& dialog, StateMachine machine,
@@ -131,18 +138,26 @@ class ActionLoop : public Interface {
   // True when no argument and no queued line waits, so the next input comes from the user.
   virtual bool input_buffer_is_empty_p() = 0;
   // Queues a command line as if the user had typed it; the host reads it as its next input, once
-  // the present one has been handled.
+  // the present one has been handled, and in the same way as a typed line: as data, a leading
+  // name of a procedure being a command whose arguments are the rest of the line, anything else
+  // an input for what waits. A bare name is read where the host reads the names that its user
+  // types, in `pux`, which holds every dialog's symbol (`DialogFramework`) and the other modules'
+  // commands (`Startup`). The module queues one line only, the bare command name
+  // "library_parts_migration_examples" (the defaults dialog's push button); a terminating
+  // command in it ends the dialog that waits, as a typed one would.
   virtual void put_buffer(const std::string& input) = 0;
 
   // Bracket a command that a dialog calls; they nest, and each successful begin has its end.
-  // While one is open a dialog that starts by `eval_action_terminateal` is called. A nested input
-  // loop runs inside one, so a command there that ends the open dialog must wait until the loop
-  // has returned (`Displays::vn_display_question`); an interrupting one runs within it and is
-  // never called. Begin may throw `Error` when the host cannot run a command now: the module takes
-  // that as the command's failure, shows it, and runs nothing.
+  // While one is open a dialog that starts by `eval_action_terminateal` is called, also when it
+  // was opened while no action runs (by a procedure of the module that another module calls). A
+  // nested input loop runs inside one, so a command there that ends the open dialog must wait until
+  // the loop has returned (`Displays::vn_display_question`); an interrupting one runs within it and
+  // is never called. Begin may throw `Error` when the host cannot run a command now: the module
+  // takes that as the command's failure, shows it, and runs nothing.
   virtual void begin_action_call() = 0;
   virtual void end_action_call() = 0;
-  // Whether the running action was called, or has an action call open.
+  // Whether the running action was called, or an action call is open; outside every action, the
+  // latter.
   virtual bool vn_call_action_active_p() = 0;
 };
 

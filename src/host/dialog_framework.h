@@ -117,7 +117,8 @@ class DialogFramework : public Interface {
   // The module runs most of them itself through `ActionLoop::handle_transition`; the loop runs
   // four of them, at the moments that `ActionLoop` gives: `pers::NAME_entry`, `pers::NAME_exit`,
   // `(D frame2::action-interrupt-by-iaction)` and `(D frame2::action-continue-from-iaction)`. A
-  // procedure may fail with `Error`; it does not wait.
+  // procedure may fail with `Error`; it does not wait. The loop runs those four under its catch
+  // (`ActionLoop`).
   virtual void set_transition(const std::string& key, std::function<void()> transition) = 0;
 
   // Names the variables without a value, skipping optional, disabled and hidden ones; empty when

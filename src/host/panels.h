@@ -85,11 +85,15 @@ struct RowStatus {
 
 // A dialog's panel. The dialog sends a row's state to the panel's symbols, and the row shows it
 // once it is refreshed. A call for a dialog without a panel, or a variable without a row, is
-// harmless.
+// harmless. A panel symbol ("pers::kx-pnull-dialog-must-variable-check", those of
+// `DialogUiData` and `VariableUi`) names a value that the panel keeps, not a variable: the module
+// never reads one back, through `Runtime` or otherwise, so the host may keep them where it likes;
+// only the host reads them, to show the OK button, a title or an indicator.
 class Panels : public Interface {
  public:
-  // At the dialog's entry: has `install` build the panel with `create_dialog_ui`, and does not
-  // show it yet.
+  // At the dialog's entry: calls `install` once before it returns, which builds the panel with
+  // `create_dialog_ui` (the rows that the dialog sends next need it), and does not show it yet.
+  // What `install` throws passes through. The host keeps `install` no longer than the call.
   virtual void enter_dialog_ui(const std::string& dialog, const std::function<void()>& install) = 0;
   // Builds the panel, replacing an earlier one of the dialog. Fails for a row whose keyword the
   // dialog's registered `variables_ui` lack.

@@ -42,10 +42,16 @@ struct Arity {
 class Runtime : public Interface {
  public:
   // Unpacks the module's constant data, runs its load-time forms (in-package, use-package,
-  // export) in order, and returns the other items in order. The package that in-package names
-  // stays current afterwards: `export_symbol` without a package relies on it. Fails for a damaged
-  // block, naming what is wrong, a form that it cannot run, or a package that use-package names
-  // and that does not exist.
+  // export) in order, and returns the other items in order. The package that is current before
+  // is the host's own, whichever it is: the module names no bare symbol before this call, and
+  // none after it either. `(in-package P)` makes P current for the forms that follow, and
+  // `(export S ...)` exports from it; the host may make its own package current again once this
+  // returns. `(use-package P ...)` makes what each P exports visible in the current package: a
+  // name that the package has no symbol of its own for ("kx-catalog-modul::x", or a bare "x"
+  // while it is current) finds the symbol that one of them exports, the first in the order used,
+  // and defining, setting or putting a property under that name reaches that symbol; what P does
+  // not export stays hidden. Fails for a damaged block, naming what is wrong, a form that it
+  // cannot run, or a package that use-package names and that does not exist.
   virtual List set_VV_data(std::span<const std::uint8_t> block) = 0;
   // Reads one datum of the module's own, evaluating a read-time constant such as "#.PI". NIL for
   // a text without one; fails for a malformed one.

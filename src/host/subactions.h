@@ -65,7 +65,12 @@ inline const Symbol token_check_function_error{"pers::dd-check-function-error"};
 // A single selection ends with its one pick. A selection of several ends when the user says that
 // the picks are complete, in the host's own way (the stand-in: a pick input ends it unless it is
 // marked to leave it open), with every pick so far, or by an exit input; until then each pick is
-// added and it waits again. OK in the middle of it ends the action with the picks so far.
+// added and it waits again. OK in the middle of it ends the action with the picks so far: the
+// machine, resumed with the termination set, goes to its end state without calling the subaction
+// again, and takes the picks from `last_transf_result`. Called while the action's termination is
+// set (a called action whose arguments run out, or a host that calls it anyway), a subaction
+// returns false at once without waiting, also when a selection of several has picks; they stay
+// in `last_transf_result`.
 class Subactions : public Interface {
  public:
   using ExitInputs = std::vector<Keyword>;

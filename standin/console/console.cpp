@@ -77,7 +77,7 @@ void Console::run(Reader& reader) {
 
 void Console::end_input() {
   report_open_dialog();
-  while (host_.loop.has_action()) host_.loop.terminate(Action::Termination::cancel);
+  host_.loop.cancel_waiting();
   host_.terminal.location.clear();
 }
 

@@ -51,15 +51,25 @@ std::optional<Value> Action::take_input(Waiting where) {
 
 Value Loop::eval_action_terminateal(const std::string& dialog, StateMachine machine,
                                     const List& arguments) {
-  while (has_action() && current().waiting != Waiting::no) terminate(Termination::cancel);
+  cancel_waiting();
   return start(dialog, std::move(machine), arguments, false);
 }
 
 Value Loop::eval_action_interrupt(const std::string& dialog, StateMachine machine,
                                   const List& arguments) {
   const bool interrupts = has_action();
-  if (interrupts) framework_.run_transition(iaction_key(current(), "interrupt-by"));
+  if (interrupts) run_transition(iaction_key(current(), "interrupt-by"));
   return start(dialog, std::move(machine), arguments, interrupts);
+}
+
+void Loop::cancel_waiting() {
+  while (has_action() && current().waiting != Waiting::no) {
+    const Action* const waiting = &current();
+    terminate(Termination::cancel);
+    // Else the start would wait for it for ever.
+    if (has_action() && &current() == waiting && waiting->waiting != Waiting::no)
+      drive(Call::exception);
+  }
 }
 
 Value Loop::start(const std::string& dialog, StateMachine machine, const List& arguments,
@@ -74,14 +84,11 @@ Value Loop::start(const std::string& dialog, StateMachine machine, const List& a
   return drive(Call::start);
 }
 
-Value Loop::drive(Call call) {
+bool Loop::guarded(const std::function<void()>& code) {
   Action& action = current();
-  action.waiting = Waiting::no;
-  bool failed = true;
   try {
-    if (call == Call::start) framework_.run_transition(framework_key(action, "_entry"));
-    action.machine(call);
-    failed = false;
+    code();
+    return true;
   } catch (const std::bad_alloc&) {
     displays_.vn_display_error(memory_ran_out("running the dialog " + action.dialog));
   } catch (const std::exception& error) {
@@ -89,20 +96,35 @@ Value Loop::drive(Call call) {
   } catch (const Aborted&) {
     action.inputs.clear();
   }
+  return false;
+}
 
-  if (failed && call != Call::exception) return drive(Call::exception);
+void Loop::run_transition(const std::string& key) {
+  guarded([&] { framework_.run_transition(key); });
+}
+
+Value Loop::drive(Call call) {
+  Action& action = current();
+  action.waiting = Waiting::no;
+  const bool ran = guarded([&] {
+    if (call == Call::start) framework_.run_transition(framework_key(action, "_entry"));
+    action.machine(call);
+  });
+  if (!ran && call != Call::exception) return drive(Call::exception);
+  // The exception state never waits: the action ends after it, whatever the machine left.
+  if (call == Call::exception) action.waiting = Waiting::no;
   return action.waiting == Waiting::no ? finish() : Value();
 }
 
 Value Loop::finish() {
-  framework_.run_transition(framework_key(current(), "_exit"));
+  run_transition(framework_key(current(), "_exit"));
   const std::unique_ptr<Action> ended = std::move(stack_.back());
   stack_.pop_back();
 
   if (!has_action()) {
     model_.forget_checkpoints();
   } else if (ended->interrupts) {
-    framework_.run_transition(iaction_key(current(), "continue-from"));
+    run_transition(iaction_key(current(), "continue-from"));
     // One that was interrupted in the middle of a command goes on there by itself.
     if (current().waiting != Waiting::no) {
       current().interrupted = true;

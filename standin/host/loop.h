@@ -107,6 +107,9 @@ class Loop : public ActionLoop, public Highlights {
   // The next line that a dialog has queued.
   std::optional<std::string> take_buffered();
 
+  // Cancels the waiting actions from the top, stopping at one that runs. One that waits again
+  // after its cancel ends through its exception state.
+  void cancel_waiting();
   // The user's input to the action that waits.
   void feed(Value input);
   void terminate(Action::Termination how);
@@ -115,6 +118,11 @@ class Loop : public ActionLoop, public Highlights {
  private:
   Value start(const std::string& dialog, StateMachine machine, const List& arguments,
               bool interrupts);
+  // Runs the code under the loop's catch, for the topmost action: what escapes is shown, the
+  // host's own abort drops the remaining inputs. False when it failed.
+  bool guarded(const std::function<void()>& code);
+  // The transitions that the loop runs itself fail as the machine does, and the loop goes on.
+  void run_transition(const std::string& key);
   // Returns the action's result when it has ended.
   Value drive(Call call);
   Value finish();

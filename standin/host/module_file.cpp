@@ -40,8 +40,8 @@ ModuleFile::ModuleFile(const Path& path)
                     static_cast<std::size_t>(length)};
 }
 
-void ModuleFile::initialize(Module& module) const {
-  entry_(constant_data_.data(), static_cast<std::int32_t>(constant_data_.size()), &module);
+void ModuleFile::initialize(Module& module, std::span<const std::uint8_t> block) const {
+  entry_(block.data(), static_cast<std::int32_t>(block.size()), &module);
 }
 
 }  // namespace standin

@@ -15,8 +15,9 @@ class ModuleFile {
   explicit ModuleFile(const Path& path);
 
   std::span<const std::uint8_t> constant_data() const { return constant_data_; }
-  // Calls the entry point.
-  void initialize(Module& module) const;
+  // Calls the entry point, with the module's own constant data or another block.
+  void initialize(Module& module) const { initialize(module, constant_data_); }
+  void initialize(Module& module, std::span<const std::uint8_t> block) const;
 
  private:
   struct Unload {

@@ -91,6 +91,10 @@ TEST_F(Checks, APanelGivesBackWhatWasSentUntilItsExit) {
   framework.set_dialog_ui_data(dialog, {.dialog_title = "Checks",
                                         .panel_name = "checks",
                                         .variables_ui = {{.keyword = "abst"}, {.keyword = "anz"}}});
+  bool installed = false;
+  panels.enter_dialog_ui(dialog, [&] { installed = true; });
+  EXPECT_TRUE(installed) << "enter_dialog_ui runs install before it returns: the rows that the "
+                            "dialog sends next need the panel";
   EXPECT_THROW(panels.create_dialog_ui({dialog, "checks", "Checks", {{.keyword = "none"}}}), Error)
       << "create_dialog_ui fails for a row whose keyword the registered variables_ui lack";
   panels.create_dialog_ui(

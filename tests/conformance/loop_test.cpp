@@ -93,6 +93,21 @@ TEST_F(Loop, AStartThatEndsTheOpenDialogCancelsItFirst) {
       << "eval_action_terminateal first cancels the dialog that waits, which ends as by cancel";
 }
 
+TEST_F(Loop, AnActionThatWaitsAgainWhenCancelledEndsThroughItsExceptionState) {
+  Probe outer(module, "outer", {length_row});
+  Probe next(module, "next", {length_row});
+  next.share_log(outer);
+  outer.refuse_cancel = 1;
+  outer.start();
+  next.start();
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: entry", "outer: start", "outer: resume at pers::top-prompt",
+                          "outer: cancel refused", "outer: back at the top prompt",
+                          "outer: exception", "outer: exit", "next: entry", "next: start"))
+      << "eval_action_terminateal cancels a waiting action once; when it waits again, the loop "
+         "calls it for its exception state, which ends it, and then starts the new action";
+}
+
 TEST_F(Loop, APromptsInputIsTheLastStateInputWhenTheMachineIsResumed) {
   Probe outer(module, "outer", {length_row});
   outer.start({length});
@@ -256,6 +271,25 @@ TEST_F(Loop, ACalledActionTakesItsArgumentsAndEndsWithOkWhenTheyRunOut) {
   EXPECT_THAT(inner.last_picks, ElementsAre(plate));
 }
 
+TEST_F(Loop, AnActionCallOpenedWhileNoActionRunsMakesTheNextActionCalled) {
+  Probe inner(module, "inner", {length_row});
+  bool called = false;
+  inner.at_init = [&] { called = loop.vn_call_action_active_p(); };
+  loop.begin_action_call();
+  const Value result = inner.start({length, 2.0});
+  loop.end_action_call();
+  EXPECT_TRUE(called) << "an action started while an action call is open is called, also when no "
+                         "action runs";
+  EXPECT_EQ(result, inner.result);
+  EXPECT_THAT(inner.log(), ElementsAre("inner: entry", "inner: start", "inner: length took 2",
+                                       "inner: end with OK", "inner: exit"))
+      << "a called action takes its arguments and ends with OK when they run out, without waiting";
+
+  inner.log().clear();
+  EXPECT_EQ(inner.start(), Value()) << "once the action call has ended, the next action waits";
+  EXPECT_FALSE(called) << "... and is not called";
+}
+
 TEST_F(Loop, ASelectionOfSeveralKeepsItsPicksInTheirOrderEachOnce) {
   const Object spare = object("/rig/spare");
   Probe outer(module, "outer", {{"parts", Row::Kind::select_several}});
@@ -320,6 +354,56 @@ TEST_F(Loop, TheLoopShowsWhatEscapesAndEndsTheActionThroughItsExceptionState) {
   EXPECT_TRUE(outer.ended());
 }
 
+TEST_F(Loop, TheTransitionsThatTheLoopRunsFailAsTheMachineDoesAndTheLoopGoesOn) {
+  const std::string outer_key = "(kx-catalog-modul::conformance-outer-dialog frame2::action-";
+  const Texts started = {"outer: entry", "outer: start"};
+  const struct {
+    const char* contract;
+    std::string key;
+    Texts log;
+  } cases[] = {
+      {"a failed _exit of an interrupting action is shown; the action ends all the same, and the "
+       "interrupted one is continued and resumed",
+       "pers::conformance-favourite-dialog_exit",
+       {"outer: interrupted", "favourite: entry", "favourite: start", "favourite: end with OK",
+        "outer: continued", "outer: resume at pers::top-prompt after an interrupt"}},
+      {"a failed (D frame2::action-interrupt-by-iaction) is shown, and the interrupting action "
+       "starts all the same",
+       outer_key + "interrupt-by-iaction)",
+       {"favourite: entry", "favourite: start", "favourite: end with OK", "favourite: exit",
+        "outer: continued", "outer: resume at pers::top-prompt after an interrupt"}},
+      {"a failed (D frame2::action-continue-from-iaction) is shown, and D is resumed all the same",
+       outer_key + "continue-from-iaction)",
+       {"outer: interrupted", "favourite: entry", "favourite: start", "favourite: end with OK",
+        "favourite: exit", "outer: resume at pers::top-prompt after an interrupt"}},
+  };
+  for (const auto& [contract, key, log] : cases) {
+    Probe outer(module, "outer", {length_row});
+    Probe favourite(module, "favourite", {}, false);
+    favourite.share_log(outer);
+    module.framework.set_transition(key, [] { throw Error("the probe's transition fails"); });
+    outer.start();
+    const int errors = host->errors_shown();
+    EXPECT_NO_THROW(favourite.interrupt()) << contract;
+    Texts expected = started;
+    expected.insert(expected.end(), log.begin(), log.end());
+    EXPECT_EQ(outer.log(), expected) << contract;
+    EXPECT_EQ(host->errors_shown(), errors + 1) << contract;
+    host->user({{Kind::cancel, {}}});
+  }
+
+  Probe outer(module, "outer", {length_row});
+  module.framework.set_transition("pers::conformance-outer-dialog_exit",
+                                  [] { throw Error("the probe's transition fails"); });
+  outer.start();
+  const int errors = host->errors_shown();
+  EXPECT_NO_THROW(host->user({{Kind::ok, {}}}))
+      << "a failed _exit is shown, and the action ends all the same";
+  EXPECT_EQ(host->errors_shown(), errors + 1);
+  EXPECT_THROW(host->user({{Kind::ok, {}}}), Error)
+      << "the action whose _exit failed has ended: nothing waits for another OK";
+}
+
 TEST_F(Loop, HandleTransitionAndCancelInTheMiddleOfAState) {
   bool returned = false;
   int ran = 0;
@@ -380,7 +464,8 @@ TEST_F(Loop, CheckpointsHoldUntilTheOutermostActionEnds) {
 TEST_F(Loop, AQueuedLineIsTheNextInputOnceThePresentOneIsHandled) {
   Probe outer(module, "outer", {run("queue", [&] {
                 EXPECT_TRUE(loop.input_buffer_is_empty_p());
-                loop.put_buffer("kx-catalog-modul::conformance-queued");
+                // A bare name, as the module queues one, read where the user's commands are.
+                loop.put_buffer("conformance-queued");
                 EXPECT_FALSE(loop.input_buffer_is_empty_p())
                     << "a queued line waits, so the input buffer is not empty";
                 outer.log().push_back("queued");
@@ -389,13 +474,14 @@ TEST_F(Loop, AQueuedLineIsTheNextInputOnceThePresentOneIsHandled) {
     outer.log().push_back("the queued command ran");
     return Value();
   });
+  module.runtime.shadowing_import("kx-catalog-modul::conformance-queued", "pux");
   outer.start();
   host->user({typed(Keyword{"queue"})});
   EXPECT_THAT(outer.log(),
               ElementsAre("outer: entry", "outer: start", "outer: resume at pers::top-prompt",
                           "queued", "the queued command ran"))
       << "put_buffer queues a command line that the host reads as its next input, once the "
-         "present one has been handled";
+         "present one has been handled, reading a bare name in pux";
 }
 
 TEST_F(Loop, TheTokenAfterASubactionAcceptsEveryValueButNil) {

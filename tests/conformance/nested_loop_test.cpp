@@ -89,6 +89,31 @@ TEST_F(NestedLoop, AnAbortInAQuestionDropsTheArgumentsAndShowsNothing) {
   EXPECT_EQ(host->errors_shown(), errors) << "the loop shows nothing for the host's own abort";
 }
 
+TEST_F(NestedLoop, AnInterruptInsideTheQuestionOfADialogWithoutAPanelEndsTheQuestion) {
+  Probe asker(module, "asker", {}, false);
+  asker.at_init = [&] {
+    outer.log().push_back(module.displays.vn_display_question("Go on?") ? "yes" : "no");
+  };
+  asker.define_command(FrameType::no_frame);
+  Probe favourite(module, "favourite", {}, false);
+  favourite.define_command(FrameType::no_frame);
+  asker.share_log(outer);
+  favourite.share_log(outer);
+  outer.start();
+  outer.log().clear();
+  host->user({command(asker.symbol()), command(favourite.symbol())});
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: interrupted", "asker: entry", "asker: start", "no",
+                          "asker: end with OK", "asker: exit", "outer: continued",
+                          "outer: resume at pers::top-prompt after an interrupt",
+                          "outer: interrupted", "favourite: entry", "favourite: start",
+                          "favourite: end with OK", "favourite: exit", "outer: continued",
+                          "outer: resume at pers::top-prompt after an interrupt"))
+      << "an interrupting command inside a nested loop while the running action is not the "
+         "innermost one with a panel ends the loop as a cancel, and starts once the module has "
+         "returned, interrupting the action that then waits";
+}
+
 TEST_F(NestedLoop, ACommandInsideANestedLoopInterruptsOrEndsItAsACancel) {
   const std::string entry = host->loadable_entry();
   const std::function<void()> question = [&] {

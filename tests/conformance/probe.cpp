@@ -152,9 +152,9 @@ bool Probe::enter(const State& state) {
       picks_at_end = module_.subactions.last_transf_result().items;
       input_at_end = loop.last_state_input();
       if (loop.terminate_immediatly()) note("terminate_immediatly is still true at the end");
-      if (loop.positive_terminate() && refuse_ok > 0) {
-        --refuse_ok;
-        note("OK refused");
+      if (int& refusals = loop.positive_terminate() ? refuse_ok : refuse_cancel; refusals > 0) {
+        --refusals;
+        note(loop.positive_terminate() ? "OK refused" : "cancel refused");
         result = defer_token;
         break;
       }

@@ -17,7 +17,7 @@ class Runtime : public HostCase {
   catalog::Runtime& runtime = module.runtime;
 };
 
-TEST_F(Runtime, TheModulesConstantDataLoadsAndLeavesItsPackageCurrent) {
+TEST_F(Runtime, TheModulesConstantDataLoadsAndUsesItsPackages) {
   const List items = runtime.set_VV_data(host->constant_data());
   ASSERT_FALSE(items.empty()) << "set_VV_data gives the items that are no load-time forms";
   const std::optional<double> pi = runtime.string_to_object(items.front().text_or_empty()).number();
@@ -27,10 +27,16 @@ TEST_F(Runtime, TheModulesConstantDataLoadsAndLeavesItsPackageCurrent) {
   EXPECT_THROW(runtime.string_to_object("(1 2"), Error)
       << "string_to_object fails for a malformed datum";
 
-  runtime.set("conformance-probe", 1);
-  EXPECT_EQ(runtime.symbol_value("kx-catalog-modul::conformance-probe"), Value(1))
-      << "a bare name lies in the current package, and the constant data's in-package leaves "
-         "kx-catalog-modul current";
+  runtime.export_symbol("wex::*conformance-exported*", "wex");
+  runtime.set("wex::*conformance-exported*", 1);
+  runtime.set("wex::*conformance-internal*", 2);
+  EXPECT_EQ(runtime.symbol_value("kx-catalog-modul::*conformance-exported*"), Value(1))
+      << "the constant data's (use-package wex ...) makes what wex exports visible in "
+         "kx-catalog-modul";
+  EXPECT_THROW(runtime.symbol_value("kx-catalog-modul::*conformance-internal*"), Error)
+      << "use-package makes visible only what the used package exports";
+
+  runtime.set("kx-catalog-modul::conformance-probe", 1);
   for (const char* other_case :
        {"kx-catalog-modul::CONFORMANCE-PROBE", "KX-CATALOG-MODUL::conformance-probe"}) {
     EXPECT_THROW(runtime.symbol_value(other_case), Error)

@@ -57,8 +57,8 @@ class StandinHost : public HostUnderTest {
       const UserInput input = queue_.front();
       queue_.pop_front();
       deliver(input);
-      // The console reads a queued line as the next input; the suite queues only commands.
-      while (const std::optional<std::string> line = host_.loop.take_buffered()) start(*line);
+      while (const std::optional<std::string> line = host_.loop.take_buffered())
+        start_queued(*line);
     }
   }
 
@@ -82,7 +82,23 @@ class StandinHost : public HostUnderTest {
     }
   }
 
-  void start(const std::string& procedure) { host_.environment.funcall(procedure, {}); }
+  void start(const std::string& procedure, const List& arguments = {}) {
+    host_.environment.funcall(procedure, arguments);
+  }
+
+  // As the console reads a typed line: a command's name, in pux when it is bare, and its
+  // arguments. The suite queues only commands.
+  void start_queued(const std::string& line) {
+    std::istringstream text(line);
+    standin::Reader reader(text, "queued input");
+    const Value head = reader.read().value_or(Value());
+    if (!head.symbol()) throw Error("the queued line \"" + line + "\" names no command");
+    List arguments;
+    while (std::optional<Value> argument = reader.read_argument())
+      arguments.push_back(std::move(*argument));
+    const std::string& name = head.symbol()->name;
+    start(name.find(':') == std::string::npos ? "pux::" + name : name, arguments);
+  }
 
   // The next input in the middle of a state; empty when the user turns away. As the console
   // does, it runs a command that interrupts the innermost dialog with a panel there, and leaves
