@@ -412,9 +412,10 @@ TEST_F(Program, AChangeKeepsTheGroupOfTheFilesThatItReplaces) {
   EXPECT_THAT(errors, HasSubstr("home/store.lisp now belongs to the group "));
   EXPECT_THAT(errors, HasSubstr(", not to 4242, which this user may not give it"));
   EXPECT_THAT(errors, HasSubstr("home/.favorites.lisp.lock: Permission denied; whoever may write "
-                                "the file must be able to open its lock: give the lock the file's "
-                                "group and permissions (chgrp 4242 home/.favorites.lisp.lock; "
-                                "chmod 664 home/.favorites.lisp.lock)"));
+                                "the file must be able to open its lock: its owner or an "
+                                "administrator can give it the file's group and permissions "
+                                "(chgrp 4242 home/.favorites.lisp.lock; chmod 664 "
+                                "home/.favorites.lisp.lock)"));
 }
 
 // A listing holds one folder open at a time, and an entry no more than it shows of it.

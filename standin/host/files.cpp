@@ -162,15 +162,17 @@ std::string write_temporary(const Path& path, std::string_view contents,
   struct stat made {};
   if (file && replaced && fstat(fileno(file.get()), &made) == 0) {
     const int descriptor = fileno(file.get());
-    if (made.st_uid != replaced->st_uid || made.st_gid != replaced->st_gid) {
-      if (fchown(descriptor, replaced->st_uid, replaced->st_gid) != 0 &&
-          made.st_gid != replaced->st_gid && fchown(descriptor, -1, replaced->st_gid) != 0) {
-        note = path.string() + " now belongs to the group " + group_name(made.st_gid) +
-               ", not to " + group_name(replaced->st_gid) +
-               ", which this user may not give it, so the members of that group may no longer "
-               "be able to change it: give it back its group (chgrp), and give its folder the "
-               "setgid bit (chmod g+s), which gives each file made there the folder's group";
-      }
+    // The group's members lose only what the group may do and others may not.
+    const bool group_mattered = ((replaced->st_mode >> 3) & ~replaced->st_mode & 07) != 0;
+    if ((made.st_uid != replaced->st_uid || made.st_gid != replaced->st_gid) &&
+        fchown(descriptor, replaced->st_uid, replaced->st_gid) != 0 &&
+        made.st_gid != replaced->st_gid && fchown(descriptor, -1, replaced->st_gid) != 0 &&
+        group_mattered) {
+      const std::string group = group_name(replaced->st_gid);
+      note = path.string() + " now belongs to the group " + group_name(made.st_gid) + ", not to " +
+             group + ", which this user may not give it, so the members of " + group +
+             " may no longer be able to change it: make this user a member of " + group +
+             ", or have the file given back its group (chgrp " + group + " " + path.string() + ")";
     }
     // A change of owner takes the setuid and setgid bits away.
     fchmod(descriptor, replaced->st_mode & 07777);
@@ -387,13 +389,13 @@ FileLock::FileLock(const Path& file) {
   if (descriptor_ < 0) {
     const int cause = errno;
     std::string remedy;
-    if ((cause == EACCES || cause == EPERM) && lstat(target.c_str(), &locked) == 0 &&
-        access(target.c_str(), W_OK) == 0) {
+    if ((cause == EACCES || cause == EPERM) && is_present(lock) &&
+        lstat(target.c_str(), &locked) == 0 && access(target.c_str(), W_OK) == 0) {
       char mode[8];
       std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(locked.st_mode & 0666));
       remedy =
-          "; whoever may write the file must be able to open its lock: give the lock the "
-          "file's group and permissions (chgrp " +
+          "; whoever may write the file must be able to open its lock: its owner or an "
+          "administrator can give it the file's group and permissions (chgrp " +
           group_name(locked.st_gid) + " " + lock.string() + "; chmod " + mode + " " +
           lock.string() + ")";
     }
