@@ -173,7 +173,7 @@ std::vector<std::string> CatalogFiles::install_sample() const {
 
   std::map<std::string, std::vector<SampleFile>> missing;
   std::map<Refusal, std::vector<std::string>> refused;
-  std::map<std::string, bool> outside;
+  std::map<std::string, bool> leads_out;
   for (const SampleFile& file : sample_files()) {
     std::string outermost;
     for (std::string group = parent_group(file.path); !group.empty() && !is_present(root_ / group);
@@ -182,17 +182,17 @@ std::vector<std::string> CatalogFiles::install_sample() const {
     }
     if (outermost.empty()) continue;
     // What a link takes out of the catalogue is refused there, so the sample has no place in it.
-    if (!outside.contains(outermost)) {
+    if (!leads_out.contains(outermost)) {
       try {
         resolve(outermost, "");
-        outside[outermost] = false;
+        leads_out[outermost] = false;
         if (const std::optional<Refusal> cause = refusal(outermost))
           refused[*cause].push_back(outermost);
       } catch (const Error&) {
-        outside[outermost] = true;
+        leads_out[outermost] = true;
       }
     }
-    if (!outside[outermost]) missing[outermost].push_back(file);
+    if (!leads_out[outermost]) missing[outermost].push_back(file);
   }
   std::vector<std::string> notes;
   for (const auto& [cause, groups] : refused) {
@@ -279,6 +279,7 @@ std::vector<CatalogFiles::Item> CatalogFiles::list(const std::string& group) con
     std::error_code error;
     for (fs::directory_iterator at(folder, error), end; !error && at != end; at.increment(error))
       found.push_back(*at);
+    if (error == std::errc::no_such_file_or_directory && folder == top) return {};
     if (error) {
       const std::string cause = folder.string() + ": cannot be listed: " + describe(error);
       if (folder == top) throw Error(cause);
