@@ -146,9 +146,14 @@ class InputFile : public std::streambuf {
   std::array<char, 16384> buffer_{};
 };
 
+// Its number where the system has no name for it.
 std::string group_name(gid_t group) {
-  const struct group* entry = getgrgid(group);
-  return entry ? entry->gr_name : std::to_string(group);
+  struct group entry {};
+  struct group* found = nullptr;
+  std::array<char, 4096> text{};
+  return getgrgid_r(group, &entry, text.data(), text.size(), &found) == 0 && found
+             ? found->gr_name
+             : std::to_string(group);
 }
 
 // The whole text, on the disk, under a temporary name beside `path`. A file that replaces another
