@@ -51,15 +51,66 @@ TEST(Catalogue, ControlCharactersInNamesAreShownEscaped) {
   EXPECT_EQ(read_only_datum(print(part), "text"), Value(part));
 }
 
+// Nothing is copied through a link that leads out; one that leads nowhere, as to a drive that is
+// not mounted, is named with its target, and the session goes on.
 TEST(Catalogue, TheSampleIsNotCopiedWhereALinkLeadsOut) {
-  Desk desk;
-  const Scratch& files = desk.files();
-  fs::remove_all(files / "home/catalog/normteile");
-  make_directories(files / "outside");
-  fs::create_directory_symlink(files / "outside", files / "home/catalog/normteile");
-  desk.restart();
-  EXPECT_TRUE(fs::is_empty(files / "outside"));
-  EXPECT_TRUE(fs::is_directory(files / "home/catalog/jis_parts/screws"));
+  for (const bool mounted : {true, false}) {
+    SCOPED_TRACE(mounted ? "mounted" : "not mounted");
+    Desk desk;
+    const Scratch& files = desk.files();
+    const Path link = files / "home/catalog/normteile";
+    fs::remove_all(link);
+    if (mounted) make_directories(files / "outside");
+    fs::create_directory_symlink(files / "outside", link);
+    desk.restart();
+    const std::string warnings = desk.type("(catalog)");
+    if (mounted) {
+      EXPECT_EQ(warnings, "");
+      EXPECT_TRUE(fs::is_empty(files / "outside"));
+    } else {
+      EXPECT_EQ(warnings, "warning: " + link.string() + " is a link to " +
+                              (files / "outside").string() +
+                              ", which leads nowhere, so the sample's groups normteile/bearings, "
+                              "normteile/nuts, normteile/screws, "
+                              "normteile/washers are not copied in; mount the drive that holds "
+                              "it, or remove the link\n");
+      EXPECT_FALSE(is_present(files / "outside"));
+    }
+    EXPECT_TRUE(fs::is_directory(files / "home/catalog/jis_parts/screws"));
+    EXPECT_THAT(desk.output(), HasSubstr("  firma/pin\n"));
+  }
+}
+
+// A catalogue on a shared drive can go while a session runs, as its folder is renamed or the drive
+// unmounted; wherever it is read, that is said, and not taken for an empty catalogue.
+TEST(Catalogue, ACatalogueThatIsGoneIsNamedWhereverItIsRead) {
+  const Texts inputs = {
+      "(catalog)",
+      "LoadStandardPart (choose \"normteile/screws/din933\" \"M6x20\")",
+      "LoadLastStandardPart",
+      "StoreStandardPart (pick \"/rig/sub/plate\") :gr \"firma\" ok",
+  };
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "a link to the drive" : "the folder");
+    Desk desk;
+    const Scratch& files = desk.files();
+    const Path catalogue = files / "home/catalog";
+    if (linked) {
+      fs::rename(catalogue, files / "drive");
+      fs::create_directory_symlink(files / "drive", catalogue);
+    }
+    desk.run("LoadStandardPart (choose \"normteile/screws/din933\" \"M6x20\") ok");
+    desk.restart();
+    fs::rename(linked ? files / "drive" : catalogue, files / "elsewhere");
+    const std::string cause =
+        "the catalogue " + catalogue.string() +
+        (linked ? " is a link to " + (files / "drive").string() + ", which leads nowhere"
+                : " is gone: its folder was renamed or removed, or its drive unmounted");
+    for (const std::string& input : inputs) {
+      EXPECT_THAT(desk.type(input + " cancel"), HasSubstr(cause)) << input;
+      EXPECT_FALSE(desk.dialog_is_open()) << input;
+    }
+  }
 }
 
 TEST(Catalogue, AnEntryForWhichTheMemoryRunsOutIsNamedAndTheListingGoesOn) {

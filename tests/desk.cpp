@@ -72,7 +72,7 @@ Scratch::~Scratch() { std::filesystem::remove_all(path_); }
 
 Path Scratch::write(const std::string& name, const std::string& text) const {
   make_directories((path_ / name).parent_path());
-  write_file(path_ / name, text, {});
+  static_cast<void>(write_file(path_ / name, text, {}));
   return path_ / name;
 }
 

@@ -1,7 +1,10 @@
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,9 +29,13 @@ struct Program : testing::Test {
   int run(const std::string& arguments, const std::string& input = "",
           const std::function<bool()>& prepare = {}) {
     files.write("input", input);
+    // Another user may have to make them anew; a link, as to a full device, stays.
+    for (const char* name : {"output", "errors"}) {
+      if (fs::is_regular_file(fs::symlink_status(files / name))) fs::remove(files / name);
+    }
     const std::string command = "cd " + (files / "").string() +
-                                " && XDG_STATE_HOME=$PWD/state exec " BUILD_DIR "/catalog-host " +
-                                arguments + " <input >output 2>errors";
+                                " && XDG_STATE_HOME=$PWD/state exec " + host + " " + arguments +
+                                " <input >output 2>errors";
     const pid_t child = fork();
     if (child == 0) {
       if (prepare && !prepare()) _exit(unprepared);
@@ -43,7 +50,20 @@ struct Program : testing::Test {
   }
   std::string text(const std::string& name) { return read_file(files / name); }
 
+  // Lets other users run the program in the scratch folder, also where the build lies in a folder
+  // that only its owner may enter: the program is copied into the folder, which all may enter.
+  void open_to_others() {
+    make_directories(files / "bin");
+    for (const char* name : {"catalog-host", "CATALOG.so"}) {
+      fs::copy_file(Path(BUILD_DIR) / name, files / "bin" / name,
+                    fs::copy_options::overwrite_existing);
+    }
+    host = (files / "bin/catalog-host").string();
+    for (const Path& folder : {files / "", files / "bin"}) fs::permissions(folder, fs::perms::all);
+  }
+
   Scratch files;
+  std::string host = BUILD_DIR "/catalog-host";
   long peak_kilobytes = 0;  // of the program that ran last
 };
 
@@ -226,12 +246,15 @@ TEST_F(Program, SavesThroughALinkAndKeepsThePermissions) {
   EXPECT_THAT(text("later"), HasSubstr("(part \"a\""));
 }
 
-// Permissions do not hold for root, so the program then runs as nobody.
-bool as_a_user() {
-  constexpr gid_t nobody = 65534;
-  return geteuid() != 0 ||
-         (setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0);
+constexpr uid_t nobody = 65534;
+
+// Becomes nobody, a member of these groups besides its own.
+bool become_nobody(const std::vector<gid_t>& groups = {}) {
+  return setgroups(groups.size(), groups.data()) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
 }
+
+// Permissions do not hold for root, so the program then runs as nobody.
+bool as_a_user() { return geteuid() != 0 || become_nobody(); }
 
 TEST_F(Program, SaysWhatItMayNotReadAndGoesOn) {
   files.write("model", "(model (workplane \"sketch\" (profile (0 0) (20 0) (0 20))))");
@@ -290,6 +313,109 @@ TEST_F(Program, TakesAStoreThatCannotBeReadNowForNoDamage) {
                                              "Permission denied"));
   EXPECT_THAT(errors, HasSubstr("store.lisp does not keep"));
   EXPECT_THAT(text("home/store.lisp"), HasSubstr(":standards \"DIN\""));
+}
+
+// Makes the folder a read-only mount, in a mount namespace of the process's own.
+bool mount_read_only(const Path& folder) {
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+         mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+// Listing and loading need no write: a catalogue that may only be read, on a read-only mount or
+// for a user outside the group that may write it, goes without the sample's missing group, and
+// only what writes into it fails.
+TEST_F(Program, UsesACatalogueThatItMayOnlyRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may mount a folder or become another user";
+  files.write("model", "(model (part \"a\"))");
+  ASSERT_EQ(run("--home home"), 0);
+  const Path catalogue = files / "home/catalog";
+  fs::remove_all(catalogue / "jis_parts");
+  open_to_others();
+  fs::permissions(files / "home", fs::perms::all);
+  const std::pair<std::string, std::function<bool()>> readers[] = {
+      {"Read-only file system", [&] { return mount_read_only(catalogue); }},
+      {"Permission denied", [] { return become_nobody(); }},
+  };
+  int ran = 0;
+  for (const auto& [cause, reader] : readers) {
+    SCOPED_TRACE(cause);
+    const int status = run("--home home --model model",
+                           "(catalog)\nStoreStandardPart (pick \"/a\") :gr \"firma\" ok\n", reader);
+    if (status == unprepared) continue;
+    ++ran;
+    EXPECT_EQ(status, 1);
+    const std::string errors = text("errors");
+    EXPECT_THAT(errors,
+                HasSubstr("warning: the catalogue home/catalog cannot be written: " + cause +
+                          ", so the sample's group jis_parts is not copied in; the rest "
+                          "of the catalogue can still be listed and loaded\n"));
+    EXPECT_THAT(errors, testing::ContainsRegex("stdin:2: [^\n]*a.entry: cannot be written"));
+    EXPECT_THAT(text("output"), HasSubstr("  normteile/screws/din933  with"));
+    EXPECT_FALSE(is_present(catalogue / "jis_parts"));
+  }
+  if (ran == 0)
+    GTEST_SKIP() << "the program can neither run on a read-only mount nor as another user";
+}
+
+// In a home that a group of users shares, in a folder without the setgid bit, a member's change
+// keeps the group and mode of each file that it replaces, so that the next member can still change
+// it. Where the group cannot be given, or a lock cannot be opened, the message says what to do.
+TEST_F(Program, AChangeKeepsTheGroupOfTheFilesThatItReplaces) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give files another group";
+  constexpr gid_t office = 4242;  // nobody's second group, and no one else's
+  files.write("model", "(model (workplane \"sketch\" (profile (0 0) (20 0) (0 20))))");
+  ASSERT_EQ(run("--home home --model model",
+                "DefaultsStandardPart :use-din ok\n"
+                "StoreWpExtrusion :wp (pick \"/sketch\") :gr \"firma\" ok\n"),
+            0);
+  files.write("home/favorites.lisp", "(favorites \"firma/bolt\")");
+  fs::remove(files / "home/.store.lisp.lock");
+  open_to_others();
+  const auto give = [&](const std::string& name, uid_t owner, gid_t group, mode_t mode) {
+    EXPECT_EQ(chown((files / name).c_str(), owner, group), 0) << name;
+    EXPECT_EQ(chmod((files / name).c_str(), mode), 0) << name;
+  };
+  give("home", 0, office, 0775);
+  give("home/catalog/firma", 0, office, 0775);
+  const Texts shared = {"home/store.lisp", "home/favorites.lisp",
+                        "home/catalog/firma/sketch.entry"};
+  for (const std::string& name : shared) give(name, 0, office, 0664);
+
+  const std::string change =
+      "DefaultsStandardPart :use-ansi ok\n"
+      "RemoveFavoriteStandardPart :favorite (choose \"firma/bolt\") ok\n"
+      "StoreWpExtrusion :wp (pick \"/sketch\") :gr (choose \"firma/sketch\") ok\n";
+  const int status =
+      run("--home home --model model", change, [] { return become_nobody({office}); });
+  if (status == unprepared) GTEST_SKIP() << "the program cannot run as another user";
+  EXPECT_EQ(status, 0) << text("errors");
+  Texts kept = shared;
+  kept.insert(kept.end(), {"home/.store.lisp.lock", "home/.favorites.lisp.lock"});
+  for (const std::string& name : kept) {
+    struct stat file {};
+    ASSERT_EQ(stat((files / name).c_str(), &file), 0) << name;
+    EXPECT_EQ(file.st_uid, nobody) << name;
+    EXPECT_EQ(file.st_gid, office) << name;
+    EXPECT_EQ(file.st_mode & 07777, 0664) << name;
+  }
+  EXPECT_THAT(text("home/store.lisp"), HasSubstr(":standards \"ANSI\""));
+  EXPECT_EQ(text("home/favorites.lisp"), "(favorites)\n");
+
+  // A user outside the group who may still write the files, as their owner: the store cannot keep
+  // its group, and a lock that another user made only for themselves cannot be opened.
+  give("home", 0, office, 0777);
+  give("home/.favorites.lisp.lock", 0, 0, 0644);
+  EXPECT_EQ(run("--home home --model model", change, [] { return become_nobody(); }), 1);
+  const std::string errors = text("errors");
+  EXPECT_THAT(errors, HasSubstr("home/store.lisp now belongs to the group "));
+  EXPECT_THAT(errors, HasSubstr(", not to 4242, which this user may not give it"));
+  EXPECT_THAT(errors, HasSubstr("home/.favorites.lisp.lock: Permission denied; whoever may write "
+                                "the file must be able to open its lock: its owner or an "
+                                "administrator can give it the file's group and permissions "
+                                "(chgrp 4242 home/.favorites.lisp.lock; chmod 664 "
+                                "home/.favorites.lisp.lock)"));
 }
 
 // A listing holds one folder open at a time, and an entry no more than it shows of it.

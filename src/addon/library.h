@@ -57,7 +57,9 @@ struct TableAttributes {
 // `kx_cat_uict_something_selected`. Only on success does it set them, to a new instance under the
 // root and true, and the last-part settings. A loader that loads nothing leaves them empty, and
 // the model as it was. The instance bears the entry's own name, made unique under the root as
-// `Modelling` makes names unique ("din125-6.4", then "din125-6.4.1").
+// `Modelling` makes names unique ("din125-6.4", then "din125-6.4.1"). A catalogue whose directory
+// is gone, as when its drive was unmounted while the host runs, is an error that names it, here
+// and in `Library`, never an empty catalogue.
 class Loaders : public Interface {
  public:
   // Opens the browser at the start group, the current standard's main group when none is given,
@@ -108,7 +110,8 @@ struct SaveRequest {
 class Library : public Interface {
  public:
   // Stores the object as an entry, and closes the icon window. Fails for another kind of object,
-  // a group that does not exist, a name that is no base name, and a group that may not be changed.
+  // a group that does not exist, a name that is no base name, a group that may not be changed, and
+  // a catalogue that is gone.
   virtual void kx_catalog_save(const SaveRequest& request) = 0;
   // Whether only the company's own groups may be changed.
   virtual bool kx_catalog_inq_modifications_only_for_company() = 0;

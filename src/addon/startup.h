@@ -48,7 +48,9 @@ class Startup : public Interface {
   // The directory of the user's catalogue, which the module keeps in `kx_catalog_library_dir`.
   virtual std::string kx_cat_uict_get_company_dir() = 0;
   // Create that directory when it is missing, and copy into it the delivered groups that it
-  // lacks; nothing of the user's is overwritten.
+  // lacks; nothing of the user's is overwritten. Listing and loading need no write, so where the
+  // directory may only be read, or a link in the way leads nowhere, the groups that cannot be
+  // copied are left out with a warning that names the directory or the link, and the copy returns.
   virtual void kx_cat_uict_create_parts_win_dir() = 0;
   virtual void kx_cat_uict_copy_all_groups_to_user_dir() = 0;
 

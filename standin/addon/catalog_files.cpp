@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "standin/addon/sample.h"
 #include "standin/host/lisp.h"
@@ -50,9 +52,19 @@ Path destination_of(const Path& file, std::error_code& error) {
   return fs::weakly_canonical(at, error);
 }
 
+// A warning that the sample's groups are not copied in, for that cause, and what to do.
+std::string not_copied(const std::string& cause, const std::vector<std::string>& groups,
+                       const std::string& remedy) {
+  std::string names;
+  for (const std::string& group : groups) names += (names.empty() ? "" : ", ") + group;
+  return cause + ", so the sample's " + (groups.size() == 1 ? "group " : "groups ") + names +
+         (groups.size() == 1 ? " is" : " are") + " not copied in; " + remedy;
+}
+
 }  // namespace
 
 Path CatalogFiles::resolve(const std::string& path, const char* ending) const {
+  require_folder();
   const auto refuse = [&] {
     return Error(print_brief(path) + " is not a path inside the catalogue");
   };
@@ -105,18 +117,63 @@ Path CatalogFiles::resolve(const std::string& path, const char* ending) const {
 // would hide; creating one fails anyway, since the link is in the way.
 void CatalogFiles::create() const {
   std::error_code error;
-  if (fs::is_symlink(root_, error)) {
-    if (fs::status(root_, error).type() == fs::file_type::not_found) {
-      throw Error(root_.string() + " is a link to " + fs::read_symlink(root_, error).string() +
-                  ", which leads nowhere: mount the drive that holds it, or remove the link");
-    }
-    if (error) throw Error(root_.string() + ": cannot be looked at: " + describe(error));
-  }
+  if (fs::is_symlink(root_, error)) require_folder();
   make_directories(root_);
 }
 
-void CatalogFiles::install_sample() const {
+// A catalogue on a shared drive can go while a session runs, as when the drive is unmounted or
+// its folder renamed, and would otherwise look empty. What cannot be looked at is left to the
+// caller, which names the path that it could not reach.
+void CatalogFiles::require_folder() const {
+  std::error_code error;
+  const fs::file_status link = fs::symlink_status(root_, error);
+  if (error && link.type() != fs::file_type::not_found) return;
+  if (!fs::exists(link)) {
+    throw Error("the catalogue " + root_.string() +
+                " is gone: its folder was renamed or removed, or its drive unmounted; put it back "
+                "where it was");
+  }
+  const fs::file_status status = fs::status(root_, error);
+  if (fs::is_symlink(link) && status.type() == fs::file_type::not_found) {
+    throw Error("the catalogue " + root_.string() + " is a link to " +
+                fs::read_symlink(root_, error).string() +
+                ", which leads nowhere: mount the drive that holds it, or remove the link");
+  }
+  if (error) throw Error(root_.string() + ": cannot be looked at: " + describe(error));
+  if (!fs::is_directory(status))
+    throw Error("the catalogue " + root_.string() + " is not a folder; put the catalogue there");
+}
+
+// Listing and loading need no write, so a catalogue that may only be read, or a group that a link
+// takes to a drive that is not mounted, only goes without the sample's groups that it lacks.
+std::vector<std::string> CatalogFiles::install_sample() const {
+  const std::string readable = "the rest of the catalogue can still be listed and loaded";
+  // Why a missing group cannot be copied in, and the remedy; nothing when it can.
+  using Refusal = std::pair<std::string, std::string>;
+  const auto refusal = [&](const std::string& group) -> std::optional<Refusal> {
+    const std::string parent = parent_group(group);
+    const Path folder = parent.empty() ? root_ : root_ / parent;
+    std::error_code ignored;
+    if (fs::is_symlink(folder, ignored) && !is_folder(folder)) {
+      return Refusal{folder.string() + " is a link to " +
+                         fs::read_symlink(folder, ignored).string() + ", which leads nowhere",
+                     "mount the drive that holds it, or remove the link"};
+    }
+    if (!is_folder(folder)) return Refusal{folder.string() + " is not a folder", readable};
+    // The group is put together in the catalogue's own folder.
+    for (const Path& written : {folder, root_}) {
+      if (access(written.c_str(), W_OK | X_OK) != 0) {
+        return Refusal{(written == root_ ? "the catalogue " : "") + written.string() +
+                           " cannot be written: " + std::strerror(errno),
+                       readable};
+      }
+    }
+    return std::nullopt;
+  };
+
   std::map<std::string, std::vector<SampleFile>> missing;
+  std::map<Refusal, std::vector<std::string>> refused;
+  std::map<std::string, bool> leads_out;
   for (const SampleFile& file : sample_files()) {
     std::string outermost;
     for (std::string group = parent_group(file.path); !group.empty() && !is_present(root_ / group);
@@ -125,18 +182,28 @@ void CatalogFiles::install_sample() const {
     }
     if (outermost.empty()) continue;
     // What a link takes out of the catalogue is refused there, so the sample has no place in it.
-    try {
-      resolve(outermost, "");
-    } catch (const Error&) {
-      continue;
+    if (!leads_out.contains(outermost)) {
+      try {
+        resolve(outermost, "");
+        leads_out[outermost] = false;
+        if (const std::optional<Refusal> cause = refusal(outermost))
+          refused[*cause].push_back(outermost);
+      } catch (const Error&) {
+        leads_out[outermost] = true;
+      }
     }
-    missing[outermost].push_back(file);
+    if (!leads_out[outermost]) missing[outermost].push_back(file);
+  }
+  std::vector<std::string> notes;
+  for (const auto& [cause, groups] : refused) {
+    notes.push_back(not_copied(cause.first, groups, cause.second));
+    for (const std::string& group : groups) missing.erase(group);
   }
 
   // A group appears whole or not at all, since half of one would never be completed. It is put
   // together inside the catalogue, which may lie on another file system than the home. Another
   // host that starts at the same time may put the same group in place first, and keeps it.
-  if (missing.empty()) return;
+  if (missing.empty()) return notes;
   struct Stage {
     Stage(const Path& root) : folder(create_staging_folder(root)) {}
     Stage(const Stage&) = delete;
@@ -146,14 +213,24 @@ void CatalogFiles::install_sample() const {
       fs::remove_all(folder, ignored);
     }
     Path folder;
-  } stage(root_);
-  for (const auto& [group, files] : missing) {
-    for (const SampleFile& file : files) {
-      make_directories((stage.folder / file.path).parent_path());
-      write_file(stage.folder / file.path, file.text, faults_);
+  };
+  std::vector<std::string> left;
+  for (const auto& [group, files] : missing) left.push_back(group);
+  try {
+    const Stage stage(root_);
+    for (const auto& [group, files] : missing) {
+      for (const SampleFile& file : files) {
+        make_directories((stage.folder / file.path).parent_path());
+        // A new file replaces none, so it keeps no one's group.
+        static_cast<void>(write_file(stage.folder / file.path, file.text, faults_));
+      }
+      move_into_place(stage.folder / group, root_ / group);
+      left.erase(left.begin());
     }
-    move_into_place(stage.folder / group, root_ / group);
+  } catch (const Error& error) {
+    notes.push_back(not_copied(error.what(), left, readable));
   }
+  return notes;
 }
 
 std::string CatalogFiles::actual_path(const std::string& path) const {
@@ -179,8 +256,8 @@ Value CatalogFiles::read_entry(const std::string& path, int depth) const {
   throw Error("the catalogue has no entry " + print_brief(path) + "; (catalog) lists what it has");
 }
 
-void CatalogFiles::write_entry(const std::string& path, const std::string& text) const {
-  write_file(entry_file(path), text, faults_);
+std::string CatalogFiles::write_entry(const std::string& path, const std::string& text) const {
+  return write_file(entry_file(path), text, faults_);
 }
 
 bool CatalogFiles::create_entry(const std::string& path, const std::string& text) const {
@@ -191,6 +268,7 @@ bool CatalogFiles::create_entry(const std::string& path, const std::string& text
 // one descriptor at a time. A link to a folder is listed as a group and not followed, which keeps
 // loops and other trees out.
 std::vector<CatalogFiles::Item> CatalogFiles::list(const std::string& group) const {
+  require_folder();
   const Path top = group.empty() ? root_ : resolve(group, "");
   std::vector<Item> items;
   std::vector<Path> folders{top};

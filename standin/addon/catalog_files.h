@@ -23,12 +23,15 @@ class CatalogFiles {
   CatalogFiles(Path root, const Faults& faults) : root_(std::move(root)), faults_(faults) {}
 
   const Path& root() const { return root_; }
-  // Makes the catalogue's folder when it is missing.
+  // Makes the catalogue's folder when it is missing. Fails where a link leads nowhere, as to a
+  // drive that is not mounted.
   void create() const;
-  // Copies in the sample's groups that are missing.
-  void install_sample() const;
+  // Copies in the sample's groups that are missing. Gives, for warnings, those that it could not
+  // copy and why, as where the catalogue may only be read or a link leads nowhere.
+  std::vector<std::string> install_sample() const;
 
-  // These fail for a path that leads out of the catalogue.
+  // These, and all below, fail for a path that leads out of the catalogue, and when the catalogue's
+  // folder is gone.
   bool is_group(const std::string& path) const { return is_folder(resolve(path, "")); }
   bool is_entry(const std::string& path) const { return is_present(entry_file(path)); }
   Path entry_file(const std::string& path) const { return resolve(path, ".entry"); }
@@ -37,7 +40,8 @@ class CatalogFiles {
   // Fails when there is no such entry, or its text is no form. Lists nested deeper than `depth`
   // are checked and left out.
   Value read_entry(const std::string& path, int depth = std::numeric_limits<int>::max()) const;
-  void write_entry(const std::string& path, const std::string& text) const;
+  // Gives a warning as `write_file` does.
+  [[nodiscard]] std::string write_entry(const std::string& path, const std::string& text) const;
   // False, with nothing written, when the catalogue has the entry already.
   bool create_entry(const std::string& path, const std::string& text) const;
 
@@ -46,6 +50,7 @@ class CatalogFiles {
   std::vector<Item> list(const std::string& group) const;
 
  private:
+  void require_folder() const;
   Path resolve(const std::string& path, const char* ending) const;
 
   Path root_;

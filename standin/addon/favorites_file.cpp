@@ -61,7 +61,8 @@ void FavoritesFile::kx_cat_uict_write_favorites(const std::string& table) {
   }
   std::string text = "(favorites";
   for (const std::string& key : favourites) text += "\n  " + print(key);
-  write_file(file_, text + ")\n", host_.faults);
+  if (const std::string note = write_file(file_, text + ")\n", host_.faults); !note.empty())
+    host_.terminal.warn(note);
   read_[table] = std::move(favourites);
 }
 

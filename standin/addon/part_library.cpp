@@ -34,7 +34,8 @@ void PartLibrary::kx_catalog_save(const SaveRequest& request) {
                                         : print_instance(host_.model, request.object, name);
   // Another host may store the same name at the same moment; one of them does.
   if (request.overwrite) {
-    files_.write_entry(path, text);
+    if (const std::string note = files_.write_entry(path, text); !note.empty())
+      host_.terminal.warn(note);
   } else if (!files_.create_entry(path, text)) {
     throw already_there(path);
   }

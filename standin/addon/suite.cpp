@@ -30,7 +30,7 @@ void Suite::kx_catalog_define_language_dependent_columns_substitute() {
 void Suite::kx_cat_uict_copy_all_groups_to_user_dir() {
   remove_stale_temporaries(host_.home, false);
   remove_stale_temporaries(files_.root(), true);
-  files_.install_sample();
+  for (const std::string& note : files_.install_sample()) host_.terminal.warn(note);
 }
 
 void Suite::kx_catalog_define_einbau_dialogs() {

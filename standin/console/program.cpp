@@ -41,7 +41,9 @@ bool play(Workstation& workstation, std::istream& input, const std::string& sour
 
 void save(Host& host, const Path& file) {
   try {
-    write_file(file, print_model(host.model), host.faults);
+    if (const std::string note = write_file(file, print_model(host.model), host.faults);
+        !note.empty())
+      host.terminal.warn(note);
   } catch (const Error& error) {
     host.terminal.vn_display_error(error.what());
   } catch (const std::bad_alloc&) {

@@ -1,6 +1,7 @@
 #include "standin/host/files.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,17 +146,48 @@ class InputFile : public std::streambuf {
   std::array<char, 16384> buffer_{};
 };
 
-// The whole text, on the disk, under a temporary name beside `path`.
-void write_temporary(const Path& path, std::string_view contents,
-                     std::optional<fs::perms> permissions, Path& temporary) {
+// Its number where the system has no name for it.
+std::string group_name(gid_t group) {
+  struct group entry {};
+  struct group* found = nullptr;
+  std::array<char, 4096> text{};
+  return getgrgid_r(group, &entry, text.data(), text.size(), &found) == 0 && found
+             ? found->gr_name
+             : std::to_string(group);
+}
+
+// The whole text, on the disk, under a temporary name beside `path`. A file that replaces another
+// is given the other's owner, group and mode, as far as the user may give them, since a home or
+// group that a group of users shares must stay theirs. Gives a warning where the group could not
+// be kept.
+std::string write_temporary(const Path& path, std::string_view contents,
+                            const struct stat* replaced, Path& temporary) {
   File file = create_temporary(folder_of(path), temporary);
-  std::error_code ignored;
-  if (file && permissions) fs::permissions(temporary, *permissions, ignored);
+  std::string note;
+  struct stat made {};
+  if (file && replaced && fstat(fileno(file.get()), &made) == 0) {
+    const int descriptor = fileno(file.get());
+    // The group's members lose only what the group may do and others may not.
+    const bool group_mattered = ((replaced->st_mode >> 3) & ~replaced->st_mode & 07) != 0;
+    if ((made.st_uid != replaced->st_uid || made.st_gid != replaced->st_gid) &&
+        fchown(descriptor, replaced->st_uid, replaced->st_gid) != 0 &&
+        made.st_gid != replaced->st_gid && fchown(descriptor, -1, replaced->st_gid) != 0 &&
+        group_mattered) {
+      const std::string group = group_name(replaced->st_gid);
+      note = path.string() + " now belongs to the group " + group_name(made.st_gid) + ", not to " +
+             group + ", which this user may not give it, so the members of " + group +
+             " may no longer be able to change it: make this user a member of " + group +
+             ", or have the file given back its group (chgrp " + group + " " + path.string() + ")";
+    }
+    // A change of owner takes the setuid and setgid bits away.
+    fchmod(descriptor, replaced->st_mode & 07777);
+  }
   if (!file || std::fwrite(contents.data(), 1, contents.size(), file.get()) != contents.size() ||
       std::fflush(file.get()) != 0 || fsync(fileno(file.get())) != 0 ||
       std::fclose(file.release()) != 0) {
     fail(path, "written");
   }
+  return note;
 }
 
 // Makes the folder's new and renamed names last. A file system that cannot flush a folder says
@@ -230,9 +262,9 @@ Value read_form(const Path& path, int depth) {
   return *form;
 }
 
-void write_file(const Path& path, std::string_view contents, const Faults& faults) {
-  // A link stays a link, and the file keeps who may read it. The temporary lies beside the file
-  // itself, since a rename cannot cross file systems.
+std::string write_file(const Path& path, std::string_view contents, const Faults& faults) {
+  // A link stays a link. The temporary lies beside the file itself, since a rename cannot cross
+  // file systems.
   const Path target = destination(path);
   std::error_code ignored;
   const fs::file_status status = fs::symlink_status(target, ignored);
@@ -241,19 +273,18 @@ void write_file(const Path& path, std::string_view contents, const Faults& fault
     throw Error(path.string() + ": cannot be written: it is a directory");
   if (fs::is_other(status) || fs::is_symlink(status))
     throw Error(path.string() + ": cannot be written: not a regular file");
-  std::optional<fs::perms> permissions;
-  if (fs::exists(status)) {
-    refuse_read_only(path, target, status.permissions());
-    permissions = status.permissions();
-  }
+  struct stat replaced {};
+  const bool replaces = fs::exists(status) && lstat(target.c_str(), &replaced) == 0;
+  if (fs::exists(status)) refuse_read_only(path, target, status.permissions());
 
   Path temporary;
   try {
-    write_temporary(target, contents, permissions, temporary);
+    std::string note = write_temporary(target, contents, replaces ? &replaced : nullptr, temporary);
     faults.check("write file");
     if (std::rename(temporary.c_str(), target.c_str()) != 0) fail(path, "written");
     temporary.clear();
     sync_folder(folder_of(target), path, "written");
+    return note;
   } catch (...) {
     if (!temporary.empty()) fs::remove(temporary, ignored);
     throw;
@@ -264,7 +295,7 @@ bool create_file(const Path& path, std::string_view contents, const Faults& faul
   Path temporary;
   std::error_code ignored;
   try {
-    write_temporary(path, contents, std::nullopt, temporary);
+    write_temporary(path, contents, nullptr, temporary);
     faults.check("write file");
     const bool made = rename_new(temporary, path, path, "written");
     if (made) temporary.clear();
@@ -349,16 +380,32 @@ FileLock::FileLock(const Path& file) {
   if (fs::exists(status) && !fs::is_regular_file(status)) return;
 
   const Path lock = folder_of(target) / ("." + target.filename().string() + ".lock");
-  // Whoever may write the file may take its lock, also in a home that a group of users shares.
+  // Whoever may write the file may take its lock, also in a home that a group of users shares:
+  // the lock gets the file's group and mode.
   descriptor_ = open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (descriptor_ >= 0 && fs::exists(status)) {
-    fchmod(descriptor_, (static_cast<mode_t>(status.permissions()) & 0666) | S_IRUSR | S_IWUSR);
+  struct stat locked {};
+  if (descriptor_ >= 0 && lstat(target.c_str(), &locked) == 0) {
+    // Where the group cannot be given, a member who cannot open the lock is told the remedy.
+    [[maybe_unused]] const int grouped = fchown(descriptor_, -1, locked.st_gid);
+    fchmod(descriptor_, (locked.st_mode & 0666) | S_IRUSR | S_IWUSR);
   } else if (descriptor_ < 0 && errno == EEXIST) {
     descriptor_ = open(lock.c_str(), O_RDWR | O_CLOEXEC);
   }
   if (descriptor_ < 0) {
+    const int cause = errno;
+    std::string remedy;
+    if ((cause == EACCES || cause == EPERM) && is_present(lock) &&
+        lstat(target.c_str(), &locked) == 0 && access(target.c_str(), W_OK) == 0) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(locked.st_mode & 0666));
+      remedy =
+          "; whoever may write the file must be able to open its lock: its owner or an "
+          "administrator can give it the file's group and permissions (chgrp " +
+          group_name(locked.st_gid) + " " + lock.string() + "; chmod " + mode + " " +
+          lock.string() + ")";
+    }
     throw Error(file.string() + ": cannot be locked for a change: " + lock.string() + ": " +
-                std::strerror(errno));
+                std::strerror(cause) + remedy);
   }
   const auto deadline = std::chrono::steady_clock::now() + lock_patience;
   for (;;) {

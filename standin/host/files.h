@@ -30,7 +30,10 @@ Value read_form(const Path& path, int depth = std::numeric_limits<int>::max());
 // Both are flushed to the disk, the file before the rename and its folder after, so that a power
 // cut leaves neither an empty file nor the old one after the program said it was written. A file
 // that the user may not write, or that has no write bit at all, is refused: it was made read-only.
-void write_file(const Path& path, std::string_view contents, const Faults& faults);
+// The new file keeps the owner, group and mode of the one it replaces, as far as the user may give
+// them; gives a warning to show where the group could not be kept, and nothing otherwise.
+[[nodiscard]] std::string write_file(const Path& path, std::string_view contents,
+                                     const Faults& faults);
 // The same for a file that must not be there yet: false, with nothing written, when something has
 // the name already, also when another process made it a moment ago.
 bool create_file(const Path& path, std::string_view contents, const Faults& faults);

@@ -5,7 +5,7 @@
 
 namespace standin {
 
-PersistentStore::PersistentStore(Path file, Displays& displays, const Faults& faults)
+PersistentStore::PersistentStore(Path file, Terminal& displays, const Faults& faults)
     : file_(std::move(file)), displays_(displays), faults_(faults) {
   try {
     refresh();
@@ -86,7 +86,8 @@ bool PersistentStore::write() {
     for (const auto& [name, value] : records_) {
       text += "\n  " + print(List{Symbol{"record"}, name.first, name.second, value});
     }
-    write_file(file_, text + ")\n", faults_);
+    if (const std::string note = write_file(file_, text + ")\n", faults_); !note.empty())
+      displays_.warn(note);
     unsaved_.clear();
     return true;
   } catch (const Error& error) {

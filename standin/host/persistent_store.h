@@ -4,6 +4,7 @@
 
 #include "host/system.h"
 #include "standin/host/files.h"
+#include "standin/host/terminal.h"
 
 namespace standin {
 
@@ -11,7 +12,7 @@ namespace standin {
 // once and left alone; the records then last only until the host ends.
 class PersistentStore : public PersistentData {
  public:
-  PersistentStore(Path file, Displays& displays, const Faults& faults);
+  PersistentStore(Path file, Terminal& displays, const Faults& faults);
 
   std::optional<Value> vn_get_persistent_data(const std::string& application,
                                               const std::string& key) override;
@@ -31,7 +32,7 @@ class PersistentStore : public PersistentData {
   Records read() const;
 
   Path file_;
-  Displays& displays_;
+  Terminal& displays_;
   const Faults& faults_;
   Records records_;
   // Set but not yet written, since the file was locked or could not be written: they go with the
