@@ -39,9 +39,11 @@ class Inquiries : public Interface {
   virtual std::string vn_inq_obj_basename(Object object) = 0;
   // Empty when nothing is there, also for a text that is no path.
   virtual std::optional<Object> vn_pathname_to_obj(const std::string& path) = 0;
-  // The prefix followed directly by a number (1, 2, ...) that no child of the parent bears ("p1",
-  // "bolt.3" for the prefix "bolt."); without a prefix, the host's own for that type. It names
-  // nothing yet: two calls before a creation may give the same name.
+  // The prefix followed by a number (1, 2, ...) such that no child of the parent bears the name:
+  // directly ("p1" for "p", "bolt.3" for "bolt."), but for a prefix that ends in a digit, which
+  // may be a size that the number must not run into: then a hyphen comes between
+  // ("din933-m8x30-1" for "din933-m8x30", never "din933-m8x301"). Without a prefix, the host's own
+  // name for that type. It names nothing yet: two calls before a creation may give the same name.
   virtual std::string vn_gen_obj_basename(Focus type, Object parent, const std::string& prefix) = 0;
 
   // Identifies the object within the contents that hold it: equal for its handles along every

@@ -1,5 +1,6 @@
 // The model: paths, types, hole features, handles, checkpoints, unique names, patterns, and that a
 // refused change changes nothing.
+#include <algorithm>
 #include <limits>
 #include <numbers>
 
@@ -251,14 +252,19 @@ TEST_F(Model, ARefusedChangeThrowsAndChangesNothing) {
 }
 
 TEST_F(Model, GeneratedNamesAreFreeAndAMoveMakesRoomForItsName) {
-  for (const std::string& prefix : {std::string("copy"), std::string()}) {
+  // A prefix that ends in a digit, as a size does, is kept apart from the number by a hyphen.
+  for (const auto& [prefix, between] :
+       {std::pair<std::string, std::string>{"copy", ""}, {"m8x30", "-"}, {"", ""}}) {
     const std::string name = inquiries.vn_gen_obj_basename(Focus::part, rig, prefix);
     EXPECT_TRUE(is_base_name(name)) << '"' << name << "\" is no name";
-    EXPECT_EQ(name.rfind(prefix, 0), 0U) << name << " must start with the prefix " << prefix;
-    const std::string number = name.substr(prefix.size());
+    EXPECT_EQ(name.rfind(prefix + between, 0), 0U)
+        << name << " must start with the prefix " << prefix << (between.empty() ? "" : " and ")
+        << between;
+    const std::string number = name.substr(std::min(name.size(), prefix.size() + between.size()));
     EXPECT_TRUE(prefix.empty() || (!number.empty() && number.front() != '0' &&
                                    number.find_first_not_of("0123456789") == std::string::npos))
-        << name << ": a generated name is the prefix followed directly by a number (1, 2, ...)";
+        << name << ": a generated name is the prefix followed by a number (1, 2, ...), directly "
+        << "but for a prefix that ends in a digit, where a hyphen comes between";
     EXPECT_FALSE(inquiries.vn_pathname_to_obj("/rig/" + name)) << name << " is taken under /rig";
     modelling.create_multiple_pa(plate, name, rig);
     EXPECT_NE(inquiries.vn_gen_obj_basename(Focus::part, rig, prefix), name)
