@@ -35,7 +35,8 @@ class Inquiries : public Interface {
   virtual std::optional<Object> vn_inq_parent_obj(Object object) = 0;
   // The path, as above.
   virtual std::string vn_inq_obj_pathname(Object object) = 0;
-  // The name of a part, assembly or workplane, without the path.
+  // The name of a part, assembly or workplane: the last step of its path, "/" for the root. The
+  // module asks it of nothing else.
   virtual std::string vn_inq_obj_basename(Object object) = 0;
   // Empty when nothing is there, also for a text that is no path.
   virtual std::optional<Object> vn_pathname_to_obj(const std::string& path) = 0;
@@ -88,8 +89,11 @@ class Modelling : public Interface {
   // what a return to any other does is the host's choice.
   virtual Checkpoint vn_set_model_checkpoint() = 0;
   virtual void vn_return_to_model_checkpoint(Checkpoint checkpoint) = 0;
-  // Marks that aspect of each object as changed, so that the host saves it. Fails when any of
-  // them may not be changed (`check_modifiable`).
+  // Marks that aspect of each object as changed, so that the host saves it. A face, edge, hole
+  // feature or workplane has no contents of its own: either aspect of it marks the contents that
+  // hold it, those of its part or of its owner. (The module marks parts and assemblies, and the
+  // owner that a workplane was made for, which may be a workplane or a workplane set.) Fails, and
+  // marks none, when any of them may not be changed (`check_modifiable`).
   virtual void set_path_modified(Aspect aspect, const std::vector<Object>& objects) = 0;
 
   // Make it the current part or workplane; fail for an object of another type.

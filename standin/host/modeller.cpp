@@ -62,12 +62,19 @@ std::vector<Object> Modeller::vn_inq_feature_components(Object feature) {
   return faces;
 }
 
+// A face, edge, hole feature or workplane changes with the contents that hold it.
 void Modeller::set_path_modified(Aspect aspect, const std::vector<Object>& objects) {
   // All are checked first, so that a refusal marks none.
   for (const Object object : objects) {
     if (const Refusal refusal = check_modifiable(object, aspect)) throw Error(*refusal);
   }
-  for (const Object object : objects) model_.mark_modified(object, aspect);
+  for (const Object object : objects) {
+    if (model_.node(object).contents == no_contents) {
+      model_.mark_modified(model_.owner(object), Aspect::contents);
+    } else {
+      model_.mark_modified(object, aspect);
+    }
+  }
 }
 
 void Modeller::current_part(Object part) {

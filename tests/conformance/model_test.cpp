@@ -53,6 +53,7 @@ TEST_F(Model, PathsLeadToObjectsOfOneTypeAndBack) {
         << path << ": an object has one type, never a combination";
   }
   EXPECT_EQ(inquiries.vn_inq_obj_basename(plate), "plate");
+  EXPECT_EQ(inquiries.vn_inq_obj_basename(root), "/") << "the root's base name is \"/\"";
 
   EXPECT_EQ(inquiries.vn_inq_parent_obj(plate), rig);
   EXPECT_EQ(inquiries.vn_inq_parent_obj(face), plate) << "the owner of a face is its part";
@@ -249,6 +250,18 @@ TEST_F(Model, ARefusedChangeThrowsAndChangesNothing) {
   }
   EXPECT_TRUE(inquiries.vn_inq_obj_contents_read_only_p(bought));
   EXPECT_FALSE(inquiries.vn_inq_obj_contents_read_only_p(plate));
+}
+
+TEST_F(Model, AFaceOrEdgeIsMarkedAsChangedWithThePartThatHoldsIt) {
+  for (const std::string& path : {face_path, hole_path, hole_path + ".top", hole_path + ".wall"}) {
+    for (const Aspect aspect : {Aspect::instance, Aspect::contents}) {
+      EXPECT_EQ(inquiries.check_modifiable(object(path), aspect), std::nullopt)
+          << path << " lies in writable contents, so check_modifiable lets it be changed";
+      EXPECT_NO_THROW(modelling.set_path_modified(aspect, {object(path)}))
+          << path << ": set_path_modified takes a face, an edge or a hole feature, and marks the "
+          << "contents of its part";
+    }
+  }
 }
 
 TEST_F(Model, GeneratedNamesAreFreeAndAMoveMakesRoomForItsName) {
