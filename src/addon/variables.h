@@ -68,7 +68,8 @@ inline constexpr const char* kx_catalog_ui_browser_heigth =
 inline constexpr const char* kx_catalog_part_to_pos = "kx-catalog-modul::*kx-catalog-part-to-pos*";
 inline constexpr const char* kx_cat_uict_something_selected =
     "kx-catalog-modul::*kx-cat-uict-something-selected*";
-// The assembly that receives a part loaded through a coupling.
+// The path of the assembly that receives a part loaded through a coupling, a text
+// (`Couplings::kx_catalog_set_akt_bgr_name`).
 inline constexpr const char* kx_catalog_akt_bgr_name =
     "kx-catalog-modul::*kx-catalog-akt-bgr-name*";
 
