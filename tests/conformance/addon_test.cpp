@@ -12,10 +12,6 @@ namespace {
 
 class Addon : public HostCase {
  protected:
-  Object root = object("/");
-  Object rig = object("/rig");
-  Object plate = object("/rig/plate");
-
   std::optional<Object> part_to_pos() {
     return module.get(variable::kx_catalog_part_to_pos).object();
   }
@@ -50,10 +46,11 @@ TEST_F(Addon, EachLoadOfAnEntryStandsWhereItsEntryPutsIt) {
 }
 
 TEST_F(Addon, AnAssemblyPlacedAgainIsWrappedAtItsReferenceSystem) {
+  const Object rig = object("/rig");
   const AuxiliaryNames names{"KX-CATPOS-BGR", "KX-CATALOG-WP", "KX-CATALOG-WP-KSYST",
                              "KX-CATALOG-WP-KSYST-Z"};
   const std::string rig_at = at(rig);
-  module.references.kx_pnull_part_erz_ksyst_ae(rig, "at-reference", root);
+  module.references.kx_pnull_part_erz_ksyst_ae(rig, "at-reference", object("/"));
   const std::optional<Object> reference = inquiries.vn_inq_curr_wp();
   ASSERT_TRUE(reference) << "kx_pnull_part_erz_ksyst_ae makes its workplane current";
 
@@ -88,7 +85,7 @@ TEST_F(Addon, AnAssemblyPlacedAgainIsWrappedAtItsReferenceSystem) {
 TEST_F(Addon, NoViewportIsCurrentOnceTheCurrentOneIsRemoved) {
   Graphics& graphics = module.graphics;
   const std::optional<Viewport> before = graphics.vn_inq_current_vp();
-  module.windows.kx_catpos_show_part(rig, {});
+  module.windows.kx_catpos_show_part(object("/rig"), {});
   const std::optional<Viewport> shown = graphics.vn_inq_current_vp();
   ASSERT_TRUE(shown) << "showing the positioning viewport makes it current";
   EXPECT_TRUE(!before || shown->name != before->name);
