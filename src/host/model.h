@@ -41,10 +41,10 @@ class Inquiries : public Interface {
   // Empty when nothing is there, also for a text that is no path.
   virtual std::optional<Object> vn_pathname_to_obj(const std::string& path) = 0;
   // The prefix followed by a number (1, 2, ...) such that no child of the parent bears the name:
-  // directly ("p1" for "p", "bolt.3" for "bolt."), but for a prefix that ends in a digit, which
-  // may be a size that the number must not run into: then a hyphen comes between
-  // ("din933-m8x30-1" for "din933-m8x30", never "din933-m8x301"). Without a prefix, the host's own
-  // name for that type. It names nothing yet: two calls before a creation may give the same name.
+  // "p1" for "p", "bolt.3" for "bolt.". A prefix that ends in a digit may end in a size, which the
+  // number must not run into, so a hyphen comes between them: "din933-m8x30-1" for "din933-m8x30",
+  // never "din933-m8x301". Without a prefix, the host's own name for that type. It names nothing
+  // yet: two calls before a creation may give the same name.
   virtual std::string vn_gen_obj_basename(Focus type, Object parent, const std::string& prefix) = 0;
 
   // Identifies the object within the contents that hold it: equal for its handles along every
@@ -92,8 +92,8 @@ class Modelling : public Interface {
   // Marks that aspect of each object as changed, so that the host saves it. A face, edge, hole
   // feature or workplane has no contents of its own: either aspect of it marks the contents that
   // hold it, those of its part or of its owner. (The module marks parts and assemblies, and the
-  // owner that a workplane was made for, which may be a workplane or a workplane set.) Fails, and
-  // marks none, when any of them may not be changed (`check_modifiable`).
+  // owner that a workplane was made for, which may also be a workplane or a workplane set.) Fails,
+  // and marks none, when any of them may not be changed (`check_modifiable`).
   virtual void set_path_modified(Aspect aspect, const std::vector<Object>& objects) = 0;
 
   // Make it the current part or workplane; fail for an object of another type.
