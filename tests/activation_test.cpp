@@ -3,9 +3,9 @@
 #include <map>
 #include <regex>
 
+#include "addon/message_texts.h"
 #include "addon/variables.h"
 #include "desk.h"
-#include "standin/addon/message_texts.h"
 #include "standin/host/constant_block.h"
 
 namespace standin {
@@ -101,7 +101,7 @@ TEST(Activation, SettlesTheStandardAndTheStoredRecords) {
 // row.
 TEST(Activation, GivesEachMessageANumberAndATextOfItsOwn) {
   const std::string header = read_file(EXAMPLES_DIR "/../src/addon/messages.h");
-  const List texts = message_vector().items();
+  const List texts = english_message_texts().items();
   std::map<std::size_t, std::string> named;
   const std::regex entry(R"((\w+) = (\d+))");
   for (auto match = std::sregex_iterator(header.begin(), header.end(), entry);

@@ -1,3 +1,4 @@
+#include "addon/variables.h"
 #include "desk.h"
 
 namespace standin {
@@ -112,7 +113,15 @@ TEST(Load, WithoutAPartNothingHappensAndTheDialogStays) {
 
 TEST(Load, ParametricPartsComeBackWithTheirRow) {
   Desk desk;
+  // What an earlier part left in the last-part settings is no part of this one's record.
+  for (const char* setting : {variable::kx_catalog_g_varflags, variable::kx_catalog_g_gridwerte})
+    desk.host().environment.set(setting, List{1});
   desk.run("LoadStandardPart (choose \"normteile/screws/din933\" \"M8x25\") ok");
+  EXPECT_EQ(print(desk.host()
+                      .store.vn_get_persistent_data("Quorvantis", "Quorvantis_last_standard_part")
+                      .value_or(Value())),
+            R"((:typ "TABLE" :para1 "normteile/screws/din933" :para2 nil :para3 "M8x25" )"
+            R"(:para4 nil :para5 ("row") :para6 ("M8x25")))");
   desk.restart();
   EXPECT_THAT(desk.run("LoadLastGroup (choose \"firma/pin\") ok"),
               HasSubstr("in normteile/screws "));

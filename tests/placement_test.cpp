@@ -140,6 +140,12 @@ TEST(Next, KeepsWhatWasPlacedAndStartsAfresh) {
   Desk desk;
   desk.run(load_pin + h1_h2 + ":next :next" + h1 + "cancel");
   EXPECT_THAT(desk.paths(), ElementsAre("/pin", "/pin.1", "/pin1"));
+  // A size at the end of the name stays as it is.
+  const std::string din933 = "normteile/screws/din933";
+  desk.run("LoadStandardPart (choose \"" + din933 + "\" \"M8x25\")" + h1 + ":next" + h1 + ":next" +
+           h1 + "ok");
+  EXPECT_THAT(desk.paths(din933),
+              ElementsAre("/din933-m8x25", "/din933-m8x25-1", "/din933-m8x25-1-1"));
   desk.fail("create_multiple_pa");
   EXPECT_THAT(desk.type(load_pin + ":next"), HasSubstr("create_multiple_pa failed"));
   EXPECT_EQ(desk.paths().size(), 4);

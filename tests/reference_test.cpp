@@ -82,6 +82,8 @@ TEST(Workplanes, ANameThatOnlyTheHostRefusesGivesWayToo) {
   desk.run(workplanes + R"(:name "mine" :besitzer (pick "/p/in"))");
   EXPECT_THAT(desk.type(":name \"f\" ok"), HasSubstr("already has an object"));
   EXPECT_EQ(desk.pose("/p/mine"), "0 0 0 up");
+  // A workplane has no contents of its own: what changed are those that hold it.
+  EXPECT_TRUE(desk.host().modeller.is_marked_modified(desk.object("/p"), Aspect::contents));
 }
 
 TEST(Workplanes, TheOwnOneIsKnownThroughAnotherInstanceOfItsOwner) {

@@ -30,11 +30,14 @@ class Couplings : public Interface {
   // in use.
   virtual void kx_catalog_init_qd_list() = 0;
 
-  // Loading through a coupling, when one is in use. First `kx_catalog_akt_bgr_name` is set to the
-  // assembly that receives the part, and the last part's number is asked for; a loader then
-  // behaves like those of `Loaders`, with the same variables; `owner_aendern` moves the part in
-  // `kx_catalog_part_to_pos` (NIL when none was loaded) under that assembly and returns what is to
-  // be kept there. Each fails with `Error`.
+  // Loading through a coupling, when one is in use. First `kx_catalog_set_akt_bgr_name` sets
+  // `kx_catalog_akt_bgr_name` to the path of the assembly that receives the part, a text ("/" for
+  // the root), and the last part's number is asked for; a loader then behaves like those of
+  // `Loaders`, with the same variables; then `owner_aendern` is given the value of
+  // `kx_catalog_part_to_pos` (the loaded part, NIL when none was loaded) and that path, as they
+  // are: it moves the part under the assembly and returns the part, an object, or NIL when there
+  // was none, which the module puts into `kx_catalog_part_to_pos`. The module reads the path only
+  // to hand it on. Each fails with `Error`.
   virtual void kx_catalog_set_akt_bgr_name() = 0;
   virtual PartNumber kx_catalog_get_tnr_for_part() = 0;
   virtual void kx_catalog_lade_qj_normteil(const Value& number) = 0;

@@ -25,9 +25,10 @@ struct AuxiliaryNames {
   std::string ksyst_z;
 };
 
-// The positioning assembly around a part that is being placed. Indices of mounting situations
-// count from 1; none, or 0, means no situation. Each workplane that these create becomes the
-// current one.
+// The positioning assembly around a part that is being placed. What is placed is a part or an
+// assembly: one of the model placed again may be either, and "part" below means both. Indices of
+// mounting situations count from 1; none, or 0, means no situation. Each workplane that these
+// create becomes the current one.
 class Wrapping : public Interface {
  public:
   // Wraps the part, which keeps its place and name, into a new assembly of that name under the
@@ -37,8 +38,9 @@ class Wrapping : public Interface {
   // `Seating::kx_pnull_pos_part_gr_konus`.
   virtual void kx_catalog_erzeuge_wp(Object part, const std::string& assembly,
                                      std::optional<int> index) = 0;
-  // Adds a workplane of that name, made unique, at the seat without a situation of the part that
-  // the assembly holds. Fails when it holds none.
+  // Adds a workplane of that name, made unique, at the seat without a situation (the reference
+  // system, else the own frame) of the part or assembly that the positioning assembly holds.
+  // Fails when it holds neither.
   virtual void kx_catalog_erzeuge_wp_ksyst2(Object assembly, const std::string& workplane) = 0;
   // Wraps the part as `kx_catalog_erzeuge_wp` does, with the workplane of the reference system
   // alone.

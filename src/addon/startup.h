@@ -73,11 +73,19 @@ class Startup : public Interface {
 
   // Read the catalogue's data files into logical tables: the named one, the attribute files, the
   // system-identifier files and the list of released parts. Each reports a missing file itself.
+  // The module names one table: the message dictionary "kx-catalog-dictonary", read from
+  // `variable::kx_catalog_verzeichnis` followed by "dictonary/" and the language
+  // (`Product::kx_get_language_string`) with ".csl", or from "dictonary/english.csl" there when
+  // that file is missing (which is not checked). The module reads none of these tables and none
+  // of the files, then or later: their columns and format are the reader's and the browser's own,
+  // and a host whose browser does not use them may make none (the stand-in makes none, and every
+  // command runs).
   virtual void kx_catalog_read_csl_file(const std::string& table, const std::string& path) = 0;
   virtual void kx_catalog_read_attr_csl_files() = 0;
   virtual void kx_catalog_read_sid_csl_files() = 0;
   virtual void kx_catalog_read_release_parts_file() = 0;
-  // Creates the table of the browser's last inputs.
+  // Creates the table of the browser's last inputs. The module neither names nor reads it: its
+  // name and columns are the browser's own, and a browser that keeps no last inputs may make none.
   virtual void kx_cat_uict_init_last_input_ltab() = 0;
   // Finds out which standards are installed.
   virtual void kx_catalog_check_installed_standards() = 0;

@@ -68,12 +68,36 @@ inline constexpr const char* kx_catalog_ui_browser_heigth =
 inline constexpr const char* kx_catalog_part_to_pos = "kx-catalog-modul::*kx-catalog-part-to-pos*";
 inline constexpr const char* kx_cat_uict_something_selected =
     "kx-catalog-modul::*kx-cat-uict-something-selected*";
-// The assembly that receives a part loaded through a coupling.
+// The path of the assembly that receives a part loaded through a coupling, a text
+// (`Couplings::kx_catalog_set_akt_bgr_name`).
 inline constexpr const char* kx_catalog_akt_bgr_name =
     "kx-catalog-modul::*kx-catalog-akt-bgr-name*";
 
-// The last-part settings. The type is "PART" for a stored part, whose path is the title; any other
-// type is a parametric entry, whose path is the parameter directory. The rest is the loaders' own.
+// The last-part settings: the entry that was loaded last. A loader sets all seven, and only on
+// success. The module keeps them in the last-part record (`:typ` from the type, then `:para1` to
+// `:para6` from the rest, in the order below) each time a load or pattern dialog keeps what it
+// placed (OK, and `:next` of the load dialog), and reads them back at activation; both only when
+// the two persistence switches are on. What the stand-in's loaders set, for a stored part, a
+// table's row and an extrusion, which a host's loaders may set alike:
+//
+//   g_typ           "PART"             "TABLE"                    "EXTRUSION"
+//   parameter_verz  its group          the entry's path           the entry's path
+//   g_varflags      NIL                NIL                        NIL
+//   g_titel         the entry's path   the row's name, "M8x25"    the length as a text, "40"
+//   g_gridwerte     NIL                NIL                        NIL
+//   g_var_titel     NIL                ("row")                    ("length")
+//   g_varwerte      NIL                ("M8x25")                  (40.0)
+//
+// The module itself reads only this: NIL as the type means that no entry was loaded yet, "PART" a
+// stored part, whose catalogue path is the title, and any other type a parametric entry, whose
+// path is the parameter directory; a parameter directory that is a text lets the browser open
+// at the last entry's group. The path is the favourite that the favourites commands add or
+// remove. All seven it hands on as they are: to `Loaders::kx_catalog_add_table_attributes`
+// after a load of the last part (for a stored part the title, two empty texts, the variable
+// titles and values; for a parametric one the parameter directory, the title, the grid values,
+// the variable titles and values), to the workgroup coupling (title, flags, type), and back to
+// the loaders through these variables. The flags, grid values and variable titles and values
+// may therefore take any form that the host's loaders read back.
 inline constexpr const char* kx_catalog_g_typ = "kx-catalog-modul::*kx-catalog-g-typ*";
 inline constexpr const char* kx_catalog_parameter_verz =
     "kx-catalog-modul::*kx-catalog-parameter-verz*";

@@ -30,7 +30,10 @@ struct ShowOptions {
 
 // The add-on's own viewports and windows. None of them waits. Showing a viewport makes it current
 // and moves the user's other windows aside, where they stay until they are restored; removing a
-// viewport that is not shown is harmless. A call about an object that is gone fails.
+// viewport that is not shown is harmless. Once the current viewport is removed, none is current
+// (`Graphics::vn_inq_current_vp` is empty, and setting the removed one fails) until one is made
+// current: the module makes the one current again that was current when its dialog started. A
+// call about an object that is gone fails.
 class Windows : public Interface {
  public:
   // Remembers where the user's windows are, and puts them back there.

@@ -35,13 +35,16 @@ class Inquiries : public Interface {
   virtual std::optional<Object> vn_inq_parent_obj(Object object) = 0;
   // The path, as above.
   virtual std::string vn_inq_obj_pathname(Object object) = 0;
-  // The name of a part, assembly or workplane, without the path.
+  // The name of a part, assembly or workplane: the last step of its path, "/" for the root. The
+  // module asks it of nothing else.
   virtual std::string vn_inq_obj_basename(Object object) = 0;
   // Empty when nothing is there, also for a text that is no path.
   virtual std::optional<Object> vn_pathname_to_obj(const std::string& path) = 0;
-  // The prefix followed directly by a number (1, 2, ...) that no child of the parent bears ("p1",
-  // "bolt.3" for the prefix "bolt."); without a prefix, the host's own for that type. It names
-  // nothing yet: two calls before a creation may give the same name.
+  // The prefix followed by a number (1, 2, ...) such that no child of the parent bears the name:
+  // "p1" for "p", "bolt.3" for "bolt.". A prefix that ends in a digit may end in a size, which the
+  // number must not run into, so a hyphen comes between them: "din933-m8x30-1" for "din933-m8x30",
+  // never "din933-m8x301". Without a prefix, the host's own name for that type. It names nothing
+  // yet: two calls before a creation may give the same name.
   virtual std::string vn_gen_obj_basename(Focus type, Object parent, const std::string& prefix) = 0;
 
   // Identifies the object within the contents that hold it: equal for its handles along every
@@ -86,8 +89,11 @@ class Modelling : public Interface {
   // what a return to any other does is the host's choice.
   virtual Checkpoint vn_set_model_checkpoint() = 0;
   virtual void vn_return_to_model_checkpoint(Checkpoint checkpoint) = 0;
-  // Marks that aspect of each object as changed, so that the host saves it. Fails when any of
-  // them may not be changed (`check_modifiable`).
+  // Marks that aspect of each object as changed, so that the host saves it. A face, edge, hole
+  // feature or workplane has no contents of its own: either aspect of it marks the contents that
+  // hold it, those of its part or of its owner. (The module marks parts and assemblies, and the
+  // owner that a workplane was made for, which may also be a workplane or a workplane set.) Fails,
+  // and marks none, when any of them may not be changed (`check_modifiable`).
   virtual void set_path_modified(Aspect aspect, const std::vector<Object>& objects) = 0;
 
   // Make it the current part or workplane; fail for an object of another type.

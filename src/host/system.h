@@ -52,7 +52,9 @@ class PersistentData : public Interface {
                                       Value record) = 0;
 };
 
-// Selects the rows whose column holds the value.
+// Selects the rows whose cell in the column equals the value, as `Value::operator==` compares:
+// texts exactly, case included, and numbers only of one type, so that 1.0 selects no row that
+// holds 1. The module matches by texts alone.
 struct RowMatch {
   std::string column;
   Value value;

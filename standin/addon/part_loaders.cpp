@@ -80,6 +80,9 @@ void PartLoaders::load(const Choice& choice) {
   lisp.set(variable::kx_catalog_g_typ, stored ? "PART" : table ? "TABLE" : "EXTRUSION");
   lisp.set(variable::kx_catalog_parameter_verz, stored ? parent_group(choice.path) : choice.path);
   lisp.set(variable::kx_catalog_g_titel, titel);
+  // The catalogue knows no flags and no grid: an earlier part's must not pass for this one's.
+  lisp.set(variable::kx_catalog_g_varflags, {});
+  lisp.set(variable::kx_catalog_g_gridwerte, {});
   lisp.set(variable::kx_catalog_g_var_titel, stored ? List{} : List{table ? "row" : "length"});
   lisp.set(variable::kx_catalog_g_varwerte, stored ? List{} : List{parameter});
   if (!stored) last_parametric_ = Choice{choice.path, {parameter}};

@@ -9,7 +9,7 @@ struct SampleFile {
   const char* text;
 };
 
-// The files under sample/, which the build embeds.
+// The files of examples/catalog/, which the build embeds.
 std::span<const SampleFile> sample_files();
 
 }  // namespace standin

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "addon/message_texts.h"
 #include "addon/variables.h"
-#include "standin/addon/message_texts.h"
 #include "standin/host/form.h"
 #include "standin/host/lisp.h"
 
@@ -29,7 +29,7 @@ void set_fixed_variables(Host& host) {
         "kx-nullen", "kx-catalog-laden", "kx-catalog-modul", "kx-icon-erzfenst", "kx-icon-modul"}) {
     lisp.make_package(package);
   }
-  lisp.set(variable::kx_catalog_msg, message_vector());
+  lisp.set(variable::kx_catalog_msg, english_message_texts());
   lisp.set(variable::kx_catalog_doc_file, "catalog.html");
   lisp.set(variable::kx_catalog_version, "1.0");
   lisp.set(variable::kx_normteil_verz, (host.home / "").string());

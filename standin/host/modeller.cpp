@@ -1,5 +1,7 @@
 #include "standin/host/modeller.h"
 
+#include <cctype>
+
 #include "standin/host/frames.h"
 
 namespace standin {
@@ -15,9 +17,13 @@ std::optional<Object> Modeller::vn_inq_parent_obj(Object object) {
   return owner == Model::root() ? std::nullopt : std::optional(owner);
 }
 
+// A digit that ends the prefix may be part of a size, as in "din933-m8x30", which the number must
+// not run into.
 std::string Modeller::vn_gen_obj_basename(Focus type, Object parent, const std::string& prefix) {
   const char* usual = type == Focus::workplane ? "w" : type == Focus::part ? "p" : "a";
-  return model_.free_name(parent, prefix.empty() ? usual : prefix);
+  if (prefix.empty()) return model_.free_name(parent, usual);
+  const bool ends_in_digit = std::isdigit(static_cast<unsigned char>(prefix.back())) != 0;
+  return model_.free_name(parent, ends_in_digit ? prefix + "-" : prefix);
 }
 
 std::string Modeller::vn_inq_obj_sysid(Object object) {
@@ -56,12 +62,19 @@ std::vector<Object> Modeller::vn_inq_feature_components(Object feature) {
   return faces;
 }
 
+// A face, edge, hole feature or workplane changes with the contents that hold it.
 void Modeller::set_path_modified(Aspect aspect, const std::vector<Object>& objects) {
   // All are checked first, so that a refusal marks none.
   for (const Object object : objects) {
     if (const Refusal refusal = check_modifiable(object, aspect)) throw Error(*refusal);
   }
-  for (const Object object : objects) model_.mark_modified(object, aspect);
+  for (const Object object : objects) {
+    if (model_.node(object).contents == no_contents) {
+      model_.mark_modified(model_.owner(object), Aspect::contents);
+    } else {
+      model_.mark_modified(object, aspect);
+    }
+  }
 }
 
 void Modeller::current_part(Object part) {

@@ -1,5 +1,6 @@
 // The model: paths, types, hole features, handles, checkpoints, unique names, patterns, and that a
 // refused change changes nothing.
+#include <algorithm>
 #include <limits>
 #include <numbers>
 
@@ -52,6 +53,7 @@ TEST_F(Model, PathsLeadToObjectsOfOneTypeAndBack) {
         << path << ": an object has one type, never a combination";
   }
   EXPECT_EQ(inquiries.vn_inq_obj_basename(plate), "plate");
+  EXPECT_EQ(inquiries.vn_inq_obj_basename(root), "/") << "the root's base name is \"/\"";
 
   EXPECT_EQ(inquiries.vn_inq_parent_obj(plate), rig);
   EXPECT_EQ(inquiries.vn_inq_parent_obj(face), plate) << "the owner of a face is its part";
@@ -250,15 +252,32 @@ TEST_F(Model, ARefusedChangeThrowsAndChangesNothing) {
   EXPECT_FALSE(inquiries.vn_inq_obj_contents_read_only_p(plate));
 }
 
+TEST_F(Model, AFaceOrEdgeIsMarkedAsChangedWithThePartThatHoldsIt) {
+  for (const std::string& path : {face_path, hole_path, hole_path + ".top", hole_path + ".wall"}) {
+    for (const Aspect aspect : {Aspect::instance, Aspect::contents}) {
+      EXPECT_EQ(inquiries.check_modifiable(object(path), aspect), std::nullopt)
+          << path << " lies in writable contents, so check_modifiable lets it be changed";
+      EXPECT_NO_THROW(modelling.set_path_modified(aspect, {object(path)}))
+          << path << ": set_path_modified takes a face, an edge or a hole feature, and marks the "
+          << "contents of its part";
+    }
+  }
+}
+
 TEST_F(Model, GeneratedNamesAreFreeAndAMoveMakesRoomForItsName) {
-  for (const std::string& prefix : {std::string("copy"), std::string()}) {
+  // A prefix that ends in a digit, as a size does, is kept apart from the number by a hyphen.
+  for (const auto& [prefix, between] :
+       {std::pair<std::string, std::string>{"copy", ""}, {"m8x30", "-"}, {"", ""}}) {
     const std::string name = inquiries.vn_gen_obj_basename(Focus::part, rig, prefix);
     EXPECT_TRUE(is_base_name(name)) << '"' << name << "\" is no name";
-    EXPECT_EQ(name.rfind(prefix, 0), 0U) << name << " must start with the prefix " << prefix;
-    const std::string number = name.substr(prefix.size());
+    EXPECT_EQ(name.rfind(prefix + between, 0), 0U)
+        << name << " must start with the prefix " << prefix << (between.empty() ? "" : " and ")
+        << between;
+    const std::string number = name.substr(std::min(name.size(), prefix.size() + between.size()));
     EXPECT_TRUE(prefix.empty() || (!number.empty() && number.front() != '0' &&
                                    number.find_first_not_of("0123456789") == std::string::npos))
-        << name << ": a generated name is the prefix followed directly by a number (1, 2, ...)";
+        << name << ": a generated name is the prefix followed by a number (1, 2, ...), directly "
+        << "but for a prefix that ends in a digit, where a hyphen comes between";
     EXPECT_FALSE(inquiries.vn_pathname_to_obj("/rig/" + name)) << name << " is taken under /rig";
     modelling.create_multiple_pa(plate, name, rig);
     EXPECT_NE(inquiries.vn_gen_obj_basename(Focus::part, rig, prefix), name)

@@ -317,6 +317,24 @@ TEST_F(Runtime, LogicalTablesKeepTheirRowsUnderCaseSensitiveNames) {
   }
 }
 
+TEST_F(Runtime, ARowMatchesByEqualValuesOfOneType) {
+  LogicalTables& tables = module.tables;
+  const std::string table = "KX-CATALOG-MY-FAVORITES-LTAB";
+  module.favorites.kx_cat_uict_read_favorites(table);
+  for (const Value& cell : {Value("Bolt"), Value(1)})
+    tables.vn_insert_logical_table_row(table, {cell});
+  const std::tuple<Value, Value, const char*> matches[] = {
+      {"Bolt", "Bolt", "a text matches the same text"},
+      {"bolt", {}, "texts are compared exactly, case included"},
+      {1, 1, "an integer matches the same integer"},
+      {1.0, {}, "numbers match only of one type: 1.0 does not match 1"},
+  };
+  for (const auto& [value, cell, contract] : matches) {
+    EXPECT_EQ(tables.vn_read_logical_table_cell(table, "object", {"object", value}), cell)
+        << "RowMatch: " << contract;
+  }
+}
+
 TEST_F(Runtime, PersistentRecordsAreReplacedWhole) {
   PersistentData& data = module.persistent_data;
   EXPECT_EQ(data.vn_get_persistent_data("conformance", "record"), std::nullopt)

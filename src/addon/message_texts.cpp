@@ -1,8 +1,6 @@
-#include "standin/addon/message_texts.h"
+#include "addon/message_texts.h"
 
-#include "addon/messages.h"
-
-namespace standin {
+namespace catalog {
 namespace {
 
 struct MessageText {
@@ -195,7 +193,7 @@ constexpr MessageText english[] = {
 
 }  // namespace
 
-Value message_vector() {
+Value english_message_texts() {
   List texts;
   for (const auto& [message, text] : english) {
     const auto index = static_cast<std::size_t>(message);
@@ -205,4 +203,4 @@ Value message_vector() {
   return texts;
 }
 
-}  // namespace standin
+}  // namespace catalog
