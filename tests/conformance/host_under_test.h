@@ -33,7 +33,7 @@ struct UserInput {
   };
 
   Kind kind = Kind::value;
-  Value value;
+  Value value{};
 };
 
 inline UserInput typed(Value value) { return {UserInput::Kind::value, std::move(value)}; }

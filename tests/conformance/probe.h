@@ -24,7 +24,7 @@ class Probe {
     std::string keyword;
     enum class Kind { prompt, select, select_several, run } kind = Kind::prompt;
     Expected expected = Expected::length;
-    std::function<void()> code;
+    std::function<void()> code{};
   };
 
   // `panel`: whether the dialog has a panel, and so a top prompt; one without ends after its start.

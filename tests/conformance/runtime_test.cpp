@@ -74,7 +74,10 @@ struct Layout {
   using Bytes = std::vector<std::uint8_t>;
 
   std::string text = R"(((in-package kx-catalog-modul) "#.PI" "second"))";
-  Bytes order_mark{0xFF, 0xFE};
+  static constexpr std::uint8_t little_endian[] = {0xFF, 0xFE};
+  // Made from a range, since GCC 12 warns falsely that one made from a list here may be used
+  // uninitialized.
+  Bytes order_mark{std::begin(little_endian), std::end(little_endian)};
   std::uint16_t odd_character = 0;  // put at the end of the text when not 0
   std::size_t length_more = 0;      // given in the header beyond the true length
   std::string header_mark = "CATALOG constant data";
