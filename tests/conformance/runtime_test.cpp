@@ -167,6 +167,22 @@ TEST_F(Runtime, ABlockBuiltByTheLayoutLoadsAndAnyDifferenceIsDamage) {
   }
 }
 
+TEST_F(Runtime, ALoadTimeFormThatCannotRunFails) {
+  for (const char* form :
+       {"(in-package)", "(in-package kx-catalog-modul wex)", "(in-package \"kx-catalog-modul\")",
+        "(use-package 7)", "(use-package conformance-no-such-package)",
+        "(export \"kx-catalog-init\")", "(defconstant conformance-probe 1)"}) {
+    Layout layout;
+    layout.text = std::string("((in-package kx-catalog-modul) ") + form + " \"#.PI\")";
+    EXPECT_THROW(runtime.set_VV_data(layout.block()), Error)
+        << "set_VV_data fails for a load-time form that it cannot run, in a block that is sound "
+           "but for it: "
+        << form;
+  }
+  EXPECT_EQ(runtime.set_VV_data(Layout().block()), List({"#.PI", "second"}))
+      << "after those failures a sound block still loads";
+}
+
 TEST_F(Runtime, ProceduresAndVariablesKeepTheirContracts) {
   const std::string add = "kx-catalog-modul::conformance-add";
   runtime.MFnew(add, {1, 2}, [](const List& arguments) {
