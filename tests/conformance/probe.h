@@ -50,7 +50,8 @@ class Probe {
   std::function<void()> at_exception;
   // Goes from the start to the end state without OK or cancel, as a dialog that refuses to start.
   bool refuse_start = false;
-  // Refuses that many OKs at the end state, as an OK check that fails does.
+  // Refuses that many OKs at the end state, as an OK check that fails does: the action goes back
+  // to its top prompt, or ends without a result when it was called.
   int refuse_ok = 0;
   // What the end state gives as the action's result.
   Value result = Keyword{"probe-result"};
