@@ -160,10 +160,10 @@ std::vector<std::string> chosen_checks() {
   return names;
 }
 
-// What became of one check run apart: empty when it passed or was skipped, else why it failed.
+// What became of one check run apart.
 struct Outcome {
   bool failed = false;
-  std::string why;  // empty when the check itself reported its failure
+  std::string why;  // what happened, unless the check reported it itself
 };
 
 std::string ending(int status) {
@@ -224,10 +224,11 @@ Outcome run_apart(const std::string& name, const std::vector<std::string>& argum
       break;
     }
     // The verdict's end closes when the child ends; a process that the check started may keep it
-    // open, so the child is looked after at least once a second.
-    pollfd wait{pipe_ends[0], POLLIN, 0};
-    if (!open || poll(&wait, 1, static_cast<int>(std::min<long long>(left, open ? 1000 : 10))) <= 0)
-      continue;
+    // open, so the child is looked after at least once a second. Once it is closed, poll ignores
+    // it and only waits.
+    pollfd wait{open ? pipe_ends[0] : -1, POLLIN, 0};
+    const auto most = std::min<long long>(left, open ? 1000 : 10);
+    if (poll(&wait, 1, static_cast<int>(most)) <= 0 || !open) continue;
     char received[16];
     const ssize_t count = read(pipe_ends[0], received, sizeof received);
     if (count > 0) {
