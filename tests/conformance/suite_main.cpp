@@ -48,9 +48,9 @@ Limit parse_limit(const std::string& text, const std::string& where) {
   errno = 0;
   const double seconds = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || errno != 0 || !(seconds >= 0) || seconds > 86400) {
-    return {0, where + " is \"" + text +
-                   "\", which is no time limit: give the seconds that one check may take, "
-                   "from 0 (no limit, every check in one process) to 86400"};
+    return {0, where + "=" + text +
+                   " is no time limit: give the seconds that one check may take, from 0 (no "
+                   "limit, every check in one process) to 86400"};
   }
   return {seconds, {}};
 }
@@ -63,7 +63,7 @@ Limit time_limit(int& argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument.starts_with(limit_option)) {
-      limit = parse_limit(argument.substr(std::strlen(limit_option)), limit_option);
+      limit = parse_limit(argument.substr(std::strlen(limit_option)), "--time-limit");
     } else {
       argv[kept++] = argv[i];
     }

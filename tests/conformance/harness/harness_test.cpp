@@ -80,7 +80,8 @@ TEST(Harness, TheLimitIsAnOptionOrASettingWithADefault) {
        {std::pair{"--time-limit=soon", ""}, std::pair{"", "CATALOG_CONFORMANCE_TIME_LIMIT=-1"}}) {
     const Ran refused = run(arguments, environment);
     EXPECT_EQ(refused.status, 2) << refused.output;
-    EXPECT_THAT(refused.output, HasSubstr("which is no time limit: give the seconds"));
+    EXPECT_THAT(refused.output, HasSubstr(std::string(arguments) + environment +
+                                          " is no time limit: give the seconds"));
     EXPECT_THAT(refused.output, Not(HasSubstr("[ RUN"))) << "a limit that is none runs nothing";
   }
 }
