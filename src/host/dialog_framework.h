@@ -49,7 +49,7 @@ enum class SubactionFunction { none, select, dynamo, measure_dir_3d_sa, measure_
 // One variable or decorative row of a dialog. A symbol that it lacks is empty. Lengths and points
 // are converted by their value type, and a measurement reports under its own keyword.
 struct VariableUi {
-  std::string keyword;
+  std::string keyword{};
   RowType type = RowType::none;
   ValueType value_type = ValueType::none;
   SubactionFunction subaction_function = SubactionFunction::none;
@@ -57,25 +57,25 @@ struct VariableUi {
   bool incl_position = false;
   bool show_select_menu = false;
 
-  std::string value_symbol;
-  std::string unconverted_value_symbol;
-  std::string enable_symbol;
-  std::string optional_symbol;
-  std::string title_symbol;
-  std::string visible_symbol;
-  std::string status_var_symbol;
+  std::string value_symbol{};
+  std::string unconverted_value_symbol{};
+  std::string enable_symbol{};
+  std::string optional_symbol{};
+  std::string title_symbol{};
+  std::string visible_symbol{};
+  std::string status_var_symbol{};
 };
 
 // A dialog without a panel leaves all of this empty.
 struct DialogUiData {
-  std::string dialog_title;
-  std::string panel_name;
-  std::string must_variable_check_symbol;
-  std::string variable_titles_symbol;
-  std::vector<std::vector<std::string>> mutual_exclusion;
-  std::string persistent_data_storage_module;
-  std::function<void()> help_action;
-  std::vector<VariableUi> variables_ui;
+  std::string dialog_title{};
+  std::string panel_name{};
+  std::string must_variable_check_symbol{};
+  std::string variable_titles_symbol{};
+  std::vector<std::vector<std::string>> mutual_exclusion{};
+  std::string persistent_data_storage_module{};
+  std::function<void()> help_action{};
+  std::vector<VariableUi> variables_ui{};
 };
 
 struct VariableState {

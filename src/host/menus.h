@@ -38,11 +38,11 @@ struct Menu {
 // The button in one of the host's own menus, named by its path `parent`, that opens the menu
 // `mapmenu`.
 struct MenuEntry {
-  std::string name;
-  std::string label;
-  std::vector<std::string> parent;
-  std::string mapmenu;
-  std::string image;
+  std::string name{};
+  std::string label{};
+  std::vector<std::string> parent{};
+  std::string mapmenu{};
+  std::string image{};
 };
 
 // Names a command by its availability name (`Startup::kx_catalog_define_avail_cmds` defines what
@@ -67,20 +67,20 @@ struct RibbonItem {
 // A group in the ribbon tab `parent`. `slot` is its place in the tab as the add-on's module table
 // gives it, NIL when none; the launch button in its corner runs `launchbuttonavailcmd`.
 struct RibbonGroup {
-  std::string name;
-  std::string parent;
-  std::string title;
-  Value slot;
-  AvailableCommand launchbuttonavailcmd;
+  std::string name{};
+  std::string parent{};
+  std::string title{};
+  Value slot{};
+  AvailableCommand launchbuttonavailcmd{};
 };
 
 struct RibbonButton {
-  std::vector<std::string> parent;  // tab and group
-  std::string name;
-  std::string label;
+  std::vector<std::string> parent{};  // tab and group
+  std::string name{};
+  std::string label{};
   bool largeimage = false;
   bool splitbutton = false;
-  std::vector<RibbonItem> contents;
+  std::vector<RibbonItem> contents{};
 };
 
 // The classic menus and the ribbon.

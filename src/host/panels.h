@@ -43,16 +43,16 @@ enum class ToggleValueType {
 enum class RowSize { half, third };
 
 struct PanelRow {
-  std::string keyword;
-  std::string name;
-  std::string title;
+  std::string keyword{};
+  std::string name{};
+  std::string title{};
   ValueType value_type = ValueType::none;
   ToggleType toggle_type = ToggleType::toggle_data;
   bool lastrowentry = false;  // ends a line of grouped toggles
   // The command input that the row sends.
-  std::string toggle_push_action;
-  std::string on_action;
-  std::string off_action;
+  std::string toggle_push_action{};
+  std::string on_action{};
+  std::string off_action{};
   IndicatorType indicator_type = IndicatorType::none;
   ToggleValueType toggle_value_type = ToggleValueType::none;
   RowSize size = RowSize::half;
@@ -77,10 +77,10 @@ struct Refresh {
 
 // The aspects of a row to change; the others stay.
 struct RowStatus {
-  std::optional<bool> enable;
-  std::optional<bool> optional;
-  std::optional<bool> visible;
-  std::optional<std::string> title;
+  std::optional<bool> enable{};
+  std::optional<bool> optional{};
+  std::optional<bool> visible{};
+  std::optional<std::string> title{};
 };
 
 // A dialog's panel. The dialog sends a row's state to the panel's symbols, and the row shows it

@@ -17,7 +17,7 @@ struct SelectionFilter {
   Focus general_focus = Focus::none;
   bool single_selection = true;
   bool select_wire_and_face_parts = false;
-  std::function<Refusal(Object)> satisfies;
+  std::function<Refusal(Object)> satisfies{};
 };
 
 // `persistent_hilite` highlights the picks for the rest of the running action.

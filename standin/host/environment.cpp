@@ -34,21 +34,27 @@ List Environment::set_VV_data(std::span<const std::uint8_t> block) {
   return constants;
 }
 
-// These three forms are all that the stand-in ever evaluates.
+// These three forms are all that the stand-in ever evaluates, and only as written: in-package
+// with one package, the others with names alone.
 void Environment::run_load_time_form(const Value& form) {
   const std::string& head = form.at(0).symbol()->name;
-  for (const Value& argument : std::span(form.items()).subspan(1)) {
-    const std::string name = argument.symbol() ? argument.symbol()->name : "";
-    if (head == "in-package" && !name.empty()) {
+  const std::span<const Value> arguments = std::span(form.items()).subspan(1);
+  const bool known =
+      head == "in-package" ? arguments.size() == 1 : head == "use-package" || head == "export";
+  if (!known || !std::ranges::all_of(arguments, [](const Value& name) { return name.symbol(); })) {
+    throw Error("the module's constant data is damaged: it cannot run " + print_brief(form) +
+                ", which is none of (in-package P), (use-package P ...) and (export S ...)");
+  }
+  for (const Value& argument : arguments) {
+    const std::string& name = argument.symbol()->name;
+    if (head == "in-package") {
       make_package(name);
       current_package_ = name;
     } else if (head == "use-package") {
       package(name);
       adjoin(package(current_package_).uses, name);
-    } else if (head == "export" && !name.empty()) {
-      export_symbol(name, {});
     } else {
-      throw Error("constant data: cannot run " + print_brief(form));
+      export_symbol(name, {});
     }
   }
 }

@@ -250,6 +250,13 @@ void Loop::persistent_hilite_variable(const std::vector<Object>& objects) {
   current().highlights.insert(objects.begin(), objects.end());
 }
 
+std::set<Object> Loop::highlighted() const {
+  std::set<Object> shown = idle_.highlights;
+  for (const std::unique_ptr<Action>& action : stack_)
+    shown.insert(action->highlights.begin(), action->highlights.end());
+  return shown;
+}
+
 void Loop::persistent_unhilite_variable(const std::vector<Object>& objects,
                                         const std::vector<Object>& assigned) {
   const std::set<Object> spared(assigned.begin(), assigned.end());

@@ -92,6 +92,8 @@ class Loop : public ActionLoop, public Highlights {
   void persistent_unhilite_variable(const std::vector<Object>& objects,
                                     const std::vector<Object>& assigned) override;
   void hilite_clear_all() override { current().highlights.clear(); }
+  // What every action's lasting highlights show now.
+  std::set<Object> highlighted() const;
 
   bool has_action() const { return !stack_.empty(); }
   // Outside every action this is an idle record.

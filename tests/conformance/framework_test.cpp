@@ -21,6 +21,14 @@ TEST_F(Checks, TheFrameworkRefusesWhatTheContractsName) {
   EXPECT_EQ(framework.get_dialog_title(dialog), "Checks")
       << "set_dialog_ui_data replaces an earlier registration";
 
+  const std::string framed = "kx-catalog-modul::conformance-framed-dialog";
+  framework.set_action_frame_type_from_action_definition(framed, FrameType::no_frame);
+  std::string title = "none";
+  EXPECT_NO_THROW(title = framework.get_dialog_title(framed))
+      << "a dialog registered by its frame type alone is registered";
+  EXPECT_EQ(title, "") << "get_dialog_title gives the empty title for a dialog without a panel, "
+                          "as one registered by its frame type alone is";
+
   const VariableState missing{.keyword = "missing"};
   const std::pair<VariableState, bool> must[] = {
       {missing, true},

@@ -12,14 +12,24 @@
 // What a host team provides to check its side of the boundary with the conformance suite. The suite
 // reaches the host only through the interfaces of `src/host/` and `src/addon/`, and through the few
 // hooks below for what those interfaces cannot do: what the user does, and what only the host can
-// make. A host team writes an adapter that defines `make_host_under_test`, and links it with the
-// suite.
+// make or show. A host team writes an adapter that defines `make_host_under_test`, and links it
+// with the suite.
 namespace catalog::conformance {
 
 // One thing that the user does at the host's input, which the adapter turns into the host's own.
+//
+// `value` goes to what waits: the action's prompt, or the question or browser that is open, which
+// shows what it does not take as an error and stays open. `abort` is the host's own abort: given
+// to an action that waits, at a prompt or in a subaction, where none of the module's code runs,
+// the loop calls that action's machine with `Call::exception` itself; its exception state runs,
+// the action ends, and nothing is shown. Inside a question or the browser it leaves that through
+// the module as the host's abort exception, and the same follows (`ActionLoop`, "Exceptions").
+// `choose` gives the entry's path alone, without a row or values: an entry that needs them, as a
+// table's does, is refused as any choice that cannot be loaded is, shown as an error while the
+// browser stays open. The suite chooses only `loadable_entry()` and a path that is not there.
 struct UserInput {
   enum class Kind {
-    value,   // `value`, a keyword, number, text or point, typed for the action that waits
+    value,   // `value`, a keyword, number, text or point, typed
     pick,    // the object `value` picked in the open selection, which that ends
     more,    // the object `value` picked in the open selection of several, which stays open
     ok,      // OK, cancel and abort (the exception path) for the action that waits
@@ -33,7 +43,7 @@ struct UserInput {
   };
 
   Kind kind = Kind::value;
-  Value value;
+  Value value{};
 };
 
 inline UserInput typed(Value value) { return {UserInput::Kind::value, std::move(value)}; }
@@ -54,9 +64,15 @@ class HostUnderTest {
   // Every interface, in the state in which the host calls `catalog_initialize`: its packages and
   // the add-on's variables are there (docs/real-host.md, "Loading", steps 1 to 3), the model is
   // empty, no action runs, and nothing of the module has run. The suite neither loads the module
-  // nor activates it.
+  // nor activates it, so none of the module's procedures and dialogs exist; its own dialog
+  // (`probe.h`) drives the loop.
   virtual Module& module() = 0;
-  // The module's constant data as the host's loader hands it to `catalog_initialize`.
+  // The module's constant data as the host's loader hands it to `catalog_initialize`: the
+  // `catalog_constant_data_length` bytes at `catalog_constant_data`, which the adapter reads from
+  // the module file without calling its entry (opened as the loader opens it, with `dlopen` and
+  // `dlsym`), or the block that a loader of another form makes. The suite takes no path: where the
+  // module file lies is the adapter's to know, as the host's loader knows it. The bytes stay valid,
+  // and so the file open, while this object lives.
   virtual std::span<const std::uint8_t> constant_data() = 0;
 
   // Makes this model in the empty one, and returns the path of the plate's plane face:
@@ -67,19 +83,26 @@ class HostUnderTest {
   //   /bought       an assembly with read-only contents, which holds
   //   /bought/nut   a part.
   virtual std::string make_model() = 0;
-  // A stored catalogue entry that `Loaders::kx_catalog_laden` loads; the group that holds it is
-  // its path up to the last "/".
+  // A stored catalogue entry that `Loaders::kx_catalog_laden` loads when it is chosen by its path
+  // alone, one that needs no row or values; the group that holds it is its path up to the last
+  // "/".
   virtual std::string loadable_entry() = 0;
 
   // Hands the inputs, one after another, to what waits for each: the action that waits in the
   // action loop, or the question or browser that is open in the middle of a state. A command
   // starts as the host starts one that the user gives there (`Displays::vn_display_question`),
   // and after each input the host reads the lines that `ActionLoop::put_buffer` queued. Returns
-  // when all are used and the host waits again, or no action runs. An input that finds nothing
-  // open that takes it is a failure of the test, which the adapter reports by throwing `Error`.
+  // when all are used and the host waits again, or no action runs. When they run out while a
+  // question or the browser is open, the user turns away from it, as by `cancel`: the question
+  // answers no, the browser closes without a choice, and the module's code goes on. An input that
+  // finds nothing open that takes it is a failure of the test, which the adapter reports by
+  // throwing `Error`.
   virtual void user(const std::vector<UserInput>& inputs) = 0;
   // How many errors `Displays::vn_display_error` has shown so far.
   virtual int errors_shown() = 0;
+  // The objects that the host shows highlighted now by the lasting highlights
+  // (`Highlights::persistent_hilite_variable`) of every action, in any order, each once.
+  virtual std::vector<Object> highlighted() = 0;
 };
 
 // Defined by the adapter: a fresh host for each test.

@@ -2,6 +2,7 @@
 // suite's own dialog.
 #include <stdexcept>
 
+#include "host/graphics.h"
 #include "host/runtime.h"
 #include "suite.h"
 
@@ -290,6 +291,31 @@ TEST_F(Loop, AnActionCallOpenedWhileNoActionRunsMakesTheNextActionCalled) {
   EXPECT_FALSE(called) << "... and is not called";
 }
 
+TEST_F(Loop, ACalledActionWhoseOkIsRefusedEndsAtOnceWithoutAResult) {
+  Probe inner(module, "inner", {length_row});
+  std::vector<Value> results;
+  Probe outer(module, "outer", {length_row, run("call", [&] {
+                                  loop.begin_action_call();
+                                  results.push_back(inner.start({length, 12.5}));
+                                  loop.end_action_call();
+                                })});
+  inner.share_log(outer);
+  outer.start({Keyword{"call"}});
+  inner.refuse_ok = 1;
+  outer.log().clear();
+  host->user({typed(Keyword{"call"}), typed(length), typed(3.0)});
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: resume at pers::top-prompt", "inner: entry", "inner: start",
+                          "inner: length took 12.5", "inner: OK refused", "inner: exit",
+                          "outer: resume at pers::top-prompt",
+                          "outer: resume at kx-catalog-modul::length", "outer: length took 3"))
+      << "a called action whose OK is refused ends at once, as one cancelled: it neither waits "
+         "nor is given OK again, and its caller goes on with its own inputs";
+  EXPECT_THAT(results, ElementsAre(inner.result, Value()))
+      << "eval_action_terminateal gives NIL for a called action whose OK was refused, which set "
+         "no result, also after an earlier call of the dialog gave one";
+}
+
 TEST_F(Loop, ASelectionOfSeveralKeepsItsPicksInTheirOrderEachOnce) {
   const Object spare = object("/rig/spare");
   Probe outer(module, "outer", {{"parts", Row::Kind::select_several}});
@@ -402,6 +428,31 @@ TEST_F(Loop, TheTransitionsThatTheLoopRunsFailAsTheMachineDoesAndTheLoopGoesOn) 
   EXPECT_EQ(host->errors_shown(), errors + 1);
   EXPECT_THROW(host->user({{Kind::ok, {}}}), Error)
       << "the action whose _exit failed has ended: nothing waits for another OK";
+}
+
+TEST_F(Loop, AnActionsHighlightsEndWithIt) {
+  const Object spare = object("/rig/spare");
+  Highlights& highlights = module.highlights;
+  for (const auto& [end, how] : {std::pair{Kind::ok, "OK"}, std::pair{Kind::cancel, "cancel"},
+                                 std::pair{Kind::abort, "abort"}}) {
+    Probe outer(module, "outer", {length_row});
+    outer.at_init = [&] { highlights.persistent_hilite_variable({plate, spare}); };
+    Probe favourite(module, "favourite", {}, false);
+    favourite.at_init = [&] { highlights.persistent_hilite_variable({object("/bought/nut")}); };
+    outer.start();
+    highlights.persistent_unhilite_variable({plate, spare}, {spare});
+    EXPECT_THAT(host->highlighted(), ElementsAre(spare))
+        << "persistent_hilite_variable highlights until the action ends, and "
+           "persistent_unhilite_variable spares the objects still assigned";
+    favourite.interrupt();
+    EXPECT_THAT(host->highlighted(), ElementsAre(spare))
+        << "the highlights of an interrupting action end with it, and those of the action below "
+           "stay";
+    host->user({{end}});
+    EXPECT_TRUE(outer.ended());
+    EXPECT_THAT(host->highlighted(), testing::IsEmpty())
+        << "an action's highlights end with it, here by " << how;
+  }
 }
 
 TEST_F(Loop, HandleTransitionAndCancelInTheMiddleOfAState) {

@@ -22,18 +22,38 @@ class NestedLoop : public HostCase {
 };
 
 TEST_F(NestedLoop, AQuestionWaitsForItsAnswerInTheMiddleOfTheState) {
+  // No answer at all: the inputs run out while the question is open.
+  const std::optional<Kind> nothing;
   for (const auto& [answer, yes] :
-       {std::pair{Kind::yes, true}, std::pair{Kind::no, false}, std::pair{Kind::cancel, false}}) {
+       {std::pair{std::optional{Kind::yes}, true}, std::pair{std::optional{Kind::no}, false},
+        std::pair{std::optional{Kind::cancel}, false}, std::pair{nothing, false}}) {
     nested = [&] {
       outer.log().push_back(module.displays.vn_display_question("Go on?") ? "yes" : "no");
     };
     outer.start();
     outer.log().clear();
-    host->user({typed(run_nested), {answer}});
+    std::vector<UserInput> inputs = {typed(run_nested)};
+    if (answer) inputs.push_back({*answer});
+    host->user(inputs);
     EXPECT_THAT(outer.log(), ElementsAre("outer: resume at pers::top-prompt", yes ? "yes" : "no"))
         << "vn_display_question returns the answer, true only for yes, false when the user turns "
-           "away, and the machine that asks does not return meanwhile";
+           "away by cancel or by giving nothing more, and the machine that asks does not return "
+           "meanwhile";
   }
+}
+
+TEST_F(NestedLoop, AnAnswerThatIsNeitherYesNorNoIsShownAndTheQuestionStays) {
+  nested = [&] {
+    outer.log().push_back(module.displays.vn_display_question("Go on?") ? "yes" : "no");
+  };
+  outer.start();
+  outer.log().clear();
+  const int errors = host->errors_shown();
+  host->user({typed(run_nested), typed(Keyword{"maybe"}), typed(3), {Kind::yes}});
+  EXPECT_EQ(host->errors_shown(), errors + 2)
+      << "an answer to a question that is neither yes nor no is shown as an error";
+  EXPECT_THAT(outer.log(), ElementsAre("outer: resume at pers::top-prompt", "yes"))
+      << "... and the question stays open, and takes the answer that follows";
 }
 
 TEST_F(NestedLoop, TheBrowserLoadsTheChosenEntryInTheMiddleOfTheState) {
@@ -61,9 +81,13 @@ TEST_F(NestedLoop, TheBrowserLoadsTheChosenEntryInTheMiddleOfTheState) {
       << "a loaded part is an instance under the root";
   EXPECT_TRUE(selected.is_true()) << "the loader sets kx_cat_uict_something_selected on success";
 
-  for (const Kind away : {Kind::close, Kind::cancel}) {
+  // The last: the inputs run out while the browser is open.
+  for (const std::optional<Kind> away :
+       {std::optional{Kind::close}, std::optional{Kind::cancel}, std::optional<Kind>()}) {
     outer.log().clear();
-    host->user({typed(run_nested), {away}});
+    std::vector<UserInput> inputs = {typed(run_nested)};
+    if (away) inputs.push_back({*away});
+    host->user(inputs);
     EXPECT_THAT(outer.log(), ElementsAre("outer: resume at pers::top-prompt", "browser closed"));
     EXPECT_FALSE(loaded) << "a loader that loads nothing leaves kx_catalog_part_to_pos empty";
     EXPECT_FALSE(selected) << "... and kx_cat_uict_something_selected";

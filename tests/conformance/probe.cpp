@@ -155,7 +155,13 @@ bool Probe::enter(const State& state) {
       if (int& refusals = loop.positive_terminate() ? refuse_ok : refuse_cancel; refusals > 0) {
         --refusals;
         note(loop.positive_terminate() ? "OK refused" : "cancel refused");
-        result = defer_token;
+        // As the module's dialogs do: a calling dialog cannot give what is missing, so a called
+        // action ends as it is, without a result.
+        if (loop.vn_call_action_active_p()) {
+          ended_ = true;
+        } else {
+          result = defer_token;
+        }
         break;
       }
       loop.set_action_result(this->result);

@@ -24,7 +24,7 @@ class Probe {
     std::string keyword;
     enum class Kind { prompt, select, select_several, run } kind = Kind::prompt;
     Expected expected = Expected::length;
-    std::function<void()> code;
+    std::function<void()> code{};
   };
 
   // `panel`: whether the dialog has a panel, and so a top prompt; one without ends after its start.
@@ -50,8 +50,8 @@ class Probe {
   std::function<void()> at_exception;
   // Goes from the start to the end state without OK or cancel, as a dialog that refuses to start.
   bool refuse_start = false;
-  // Refuses that many OKs at the end state, as an OK check that fails does, and that many cancels,
-  // going back to its top prompt.
+  // Refuses that many OKs at the end state, as an OK check that fails does, and that many cancels:
+  // the action goes back to its top prompt, or ends without a result when it was called.
   int refuse_ok = 0;
   int refuse_cancel = 0;
   // What the end state gives as the action's result.

@@ -80,7 +80,10 @@ struct Layout {
   using Bytes = std::vector<std::uint8_t>;
 
   std::string text = R"(((in-package kx-catalog-modul) "#.PI" "second"))";
-  Bytes order_mark{0xFF, 0xFE};
+  static constexpr std::uint8_t little_endian[] = {0xFF, 0xFE};
+  // Made from a range, since GCC 12 warns falsely that one made from a list here may be used
+  // uninitialized.
+  Bytes order_mark{std::begin(little_endian), std::end(little_endian)};
   std::uint16_t odd_character = 0;  // put at the end of the text when not 0
   std::size_t length_more = 0;      // given in the header beyond the true length
   std::string header_mark = "CATALOG constant data";
@@ -168,6 +171,22 @@ TEST_F(Runtime, ABlockBuiltByTheLayoutLoadsAndAnyDifferenceIsDamage) {
     EXPECT_THROW(runtime.set_VV_data(layout.block()), Error)
         << "a block that differs from the layout of host/runtime.h in any way is damaged: " << what;
   }
+}
+
+TEST_F(Runtime, ALoadTimeFormThatCannotRunFails) {
+  for (const char* form :
+       {"(in-package)", "(in-package kx-catalog-modul wex)", "(in-package \"kx-catalog-modul\")",
+        "(use-package 7)", "(use-package conformance-no-such-package)",
+        "(export \"kx-catalog-init\")", "(defconstant conformance-probe 1)"}) {
+    Layout layout;
+    layout.text = std::string("((in-package kx-catalog-modul) ") + form + " \"#.PI\")";
+    EXPECT_THROW(runtime.set_VV_data(layout.block()), Error)
+        << "set_VV_data fails for a load-time form that it cannot run, in a block that is sound "
+           "but for it: "
+        << form;
+  }
+  EXPECT_EQ(runtime.set_VV_data(Layout().block()), List({"#.PI", "second"}))
+      << "after those failures a sound block still loads";
 }
 
 TEST_F(Runtime, ProceduresAndVariablesKeepTheirContracts) {

@@ -1,6 +1,7 @@
 // The stand-in's adapter to the conformance suite: what a host team writes for its own host.
 #include <deque>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "host_under_test.h"
@@ -63,6 +64,10 @@ class StandinHost : public HostUnderTest {
   }
 
   int errors_shown() override { return host_.terminal.errors_shown(); }
+  std::vector<Object> highlighted() override {
+    const std::set<Object> shown = host_.loop.highlighted();
+    return {shown.begin(), shown.end()};
+  }
 
  private:
   using Kind = UserInput::Kind;

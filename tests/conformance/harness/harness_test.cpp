@@ -1,0 +1,99 @@
+// The suite's main, run on checks that go wrong on purpose: each runs apart, and one that hangs,
+// crashes or ends the program fails by its name while the others still run.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+struct Ran {
+  std::string output;
+  int status = -1;
+  double seconds = 0;
+};
+
+// Runs the sample with the arguments, and the environment's settings before it. A main that
+// ignores its limit is stopped after a minute, so that this test fails rather than hangs.
+Ran run(const std::string& arguments, const std::string& environment = "") {
+  const auto start = std::chrono::steady_clock::now();
+  const std::string command = "env -u CATALOG_CONFORMANCE_TIME_LIMIT " + environment +
+                              " timeout -s KILL 60 " SAMPLE " " + arguments + " 2>&1";
+  Ran run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) {
+    ADD_FAILURE() << "cannot run " << command;
+    return run;
+  }
+  char buffer[4096];
+  while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe))
+    run.output.append(buffer, count);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return run;
+}
+
+TEST(Harness, EachCheckRunsApartAndOneThatGoesWrongFailsByItsName) {
+  const Ran all = run("--time-limit=1");
+  EXPECT_EQ(all.status, 1) << all.output;
+  EXPECT_LT(all.seconds, 30) << "the hanging check is stopped after its limit of 1 s";
+  for (const char* line :
+       {"[  FAILED  ] Sample.Hangs: did not finish within the time limit of 1 s, and was stopped",
+        "the sample fails\n[  FAILED  ] Sample.Fails (",
+        "[  FAILED  ] Sample.Crashes: ended its process by the signal 6 (Aborted) before it "
+        "finished",
+        "[  FAILED  ] Sample.EndsTheProgram: ended its process with the exit status 0 before it "
+        "finished",
+        "[       OK ] Sample.Passes (", "[  PASSED  ] 1 check.",
+        "[  FAILED  ] 4 checks, listed below:\n[  FAILED  ] Sample.Hangs: did not finish",
+        "\n[  FAILED  ] Sample.Fails\n[  FAILED  ] Sample.Crashes: ended", "\n4 FAILED CHECKS\n"}) {
+    EXPECT_THAT(all.output, HasSubstr(line));
+  }
+}
+
+TEST(Harness, TheLimitIsAnOptionOrASettingWithADefault) {
+  const struct {
+    const char* arguments;
+    const char* environment;
+    const char* shown;
+  } cases[] = {
+      {"--gtest_filter=Sample.Hangs", "CATALOG_CONFORMANCE_TIME_LIMIT=1",
+       "Sample.Hangs: did not finish within the time limit of 1 s"},
+      {"--gtest_filter=Sample.Hangs --time-limit=0.5", "CATALOG_CONFORMANCE_TIME_LIMIT=1000",
+       "Sample.Hangs: did not finish within the time limit of 0.5 s"},
+      {"--gtest_filter=Sample.Passes", "", "with a time limit of 60 s"},
+  };
+  for (const auto& [arguments, environment, shown] : cases) {
+    const Ran one = run(arguments, environment);
+    EXPECT_THAT(one.output, HasSubstr(shown)) << arguments << ' ' << environment;
+    EXPECT_LT(one.seconds, 30);
+  }
+
+  for (const auto& [arguments, environment] :
+       {std::pair{"--time-limit=soon", ""}, std::pair{"", "CATALOG_CONFORMANCE_TIME_LIMIT=-1"}}) {
+    const Ran refused = run(arguments, environment);
+    EXPECT_EQ(refused.status, 2) << refused.output;
+    EXPECT_THAT(refused.output, HasSubstr(std::string(arguments) + environment +
+                                          " is no time limit: give the seconds"));
+    EXPECT_THAT(refused.output, Not(HasSubstr("[ RUN"))) << "a limit that is none runs nothing";
+  }
+}
+
+TEST(Harness, CtestsDiscoveryAndItsRunOfOneCheckWorkAsEver) {
+  EXPECT_EQ(run("--gtest_list_tests").output,
+            "Sample.\n  Hangs\n  Fails\n  Crashes\n  EndsTheProgram\n  Passes\n");
+  const Ran passes = run("--gtest_filter=Sample.Passes");
+  EXPECT_EQ(passes.status, 0) << passes.output;
+  EXPECT_THAT(passes.output, HasSubstr("[       OK ] Sample.Passes ("));
+  const Ran fails = run("--gtest_filter=Sample.Fails");
+  EXPECT_EQ(fails.status, 1) << fails.output;
+}
+
+}  // namespace
