@@ -151,6 +151,9 @@ TEST_F(Loop, ThePromptsConversionsTakeWhatTheyExpect) {
         << describe(input) << "; match_otherwise must accept any ordinary input, NIL included";
     EXPECT_EQ(host->errors_shown(), errors + (suits ? 0 : 1))
         << "invalid_action_input shows the user that the input does not suit";
+    // The probe goes with this pass: its action must not be left for the next start to cancel.
+    host->user({{Kind::cancel, {}}});
+    EXPECT_TRUE(outer.ended());
   }
 }
 
