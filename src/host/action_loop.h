@@ -61,10 +61,10 @@ class ActionLoop : public Interface {
   // Start an action of the dialog whose first inputs are the arguments; when they run out, the
   // user gives the rest. Neither waits: each returns the action's result (`set_action_result`)
   // when it has ended, NIL when it has not set one or waits for the user.
-  // `terminateal`: first cancels the waiting actions from the top (each ends as above), stopping
-  // at one that runs. Started while that one has an action call open, the new action is called:
-  // objects among its arguments are picks, it never waits, and it ends with OK when its arguments
-  // run out. `interrupt`: when an action is on the stack, runs
+  // `terminateal`: first cancels the waiting actions from the top (each ends as above, and the user
+  // is told which), stopping at one that runs. Started while that one has an action call open, the
+  // new action is called: objects among its arguments are picks, it never waits, and it ends with
+  // OK when its arguments run out. `interrupt`: when an action is on the stack, runs
   // `(D frame2::action-interrupt-by-iaction)` with D the topmost one, and starts above it; an
   // interrupting action is never called.
   virtual Value eval_action_terminateal(const std::string& dialog, StateMachine machine,

@@ -51,7 +51,11 @@ std::optional<Value> Action::take_input(Waiting where) {
 
 Value Loop::eval_action_terminateal(const std::string& dialog, StateMachine machine,
                                     const List& arguments) {
-  while (has_action() && current().waiting != Waiting::no) terminate(Termination::cancel);
+  while (has_action() && current().waiting != Waiting::no) {
+    displays_.display(title(current().dialog) + " is cancelled, since " + title(dialog) +
+                      " starts.");
+    terminate(Termination::cancel);
+  }
   return start(dialog, std::move(machine), arguments, false);
 }
 
@@ -127,6 +131,16 @@ void Loop::terminate(Termination how) {
 }
 
 void Loop::abort() { drive(Call::exception); }
+
+std::string Loop::title(const std::string& dialog) const {
+  std::string title;
+  try {
+    title = framework_.registration(dialog).ui.dialog_title;
+  } catch (const Error&) {
+    // An action that was never registered has only its name.
+  }
+  return title.empty() ? dialog : title;
+}
 
 bool Loop::has_panel(const Action& action) const {
   return !framework_.registration(action.dialog).ui.panel_name.empty();

@@ -119,6 +119,8 @@ class Loop : public ActionLoop, public Highlights {
   Value drive(Call call);
   Value finish();
   bool has_panel(const Action& action) const;
+  // As its panel names it.
+  std::string title(const std::string& dialog) const;
 
   const Framework& framework_;
   Model& model_;
