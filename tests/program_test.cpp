@@ -132,18 +132,149 @@ TEST_F(Program, SavesNothingWhenItCannotStart) {
   EXPECT_FALSE(is_present(files / "saved"));
 }
 
+// Where a tree passes its 200 levels, one assembly to a line below the model's own.
+std::string deep_model(bool shared) {
+  std::string model = "(model\n";
+  for (int level = 0; level < 201; ++level) {
+    const std::string name = "\"a" + std::to_string(level) + "\"";
+    const std::string below = "\"a" + std::to_string(level - 1) + "\"";
+    model += shared ? "(assembly " + name + " :contents " + name +
+                          (level > 0 ? " (assembly \"x\" :contents " + below + ")" : "") + ")\n"
+                    : "(assembly " + name + "\n";
+  }
+  return model + (shared ? "" : std::string(201, ')')) + ")\n";
+}
+
 TEST_F(Program, SaysWhyAModelIsRefused) {
   const std::pair<std::string, std::string> cases[] = {
       {"", "model:1: the file is empty"},
       {"; mine\n\n", "model:1: the file holds no form, only comments and blank space"},
       {"(model :current-part \"/a\" (assembly \"a\"))",
        "model:1: model has :current-part \"/a\", which is an assembly, not a part"},
+      {deep_model(false), "model:201: assembly \"a199\" is nested more than 200 deep"},
+      {deep_model(true),
+       "model:201: assembly \"x\" shares \"a198\", and with it is nested more than 200 deep"},
   };
   for (const auto& [model, error] : cases) {
     files.write("model", model);
     EXPECT_EQ(run("--model model"), 2);
     EXPECT_EQ(text("errors"), "error: " + error + "\n");
   }
+}
+
+// A model, settings or a script given where another kind is expected is named for what it looks
+// like, and nothing runs or is saved.
+TEST_F(Program, SaysWhichKindOfFileStandsInTheWrongPlace) {
+  files.write("model", "(model (part \"a\"))");
+  files.write("settings", "(:ribbon t)");
+  files.write("script", "LoadStandardPart\n(choose \"firma/bolt\")\n");
+  const std::string model = "; it looks like a model, which is given with --model FILE";
+  const std::string settings = "; it looks like settings, which are given with --settings FILE";
+  const std::string script = "; it looks like a script, which is given as the last argument";
+  const std::pair<const char*, std::string> cases[] = {
+      {"--model script", "script:2: only one form is expected in this file" + script},
+      {"--settings script", "script:2: only one form is expected in this file" + script},
+      {"--model settings", "settings:1: (:ribbon t) stands where a form is expected" + settings},
+      {"--settings model", "model:1: the settings list cannot hold model" + model},
+      {"model", "model is no script" + model + "; nothing has run"},
+      {"settings", "settings is no script" + settings + "; nothing has run"},
+  };
+  for (const auto& [arguments, error] : cases) {
+    EXPECT_EQ(run(std::string("--save model ") + arguments), 2) << arguments;
+    EXPECT_EQ(text("errors"), "error: " + error + "\n");
+  }
+  EXPECT_EQ(text("model"), "(model (part \"a\"))");
+
+  // Piped in, a model is one input.
+  EXPECT_EQ(run("", text("model")), 1);
+  EXPECT_EQ(text("errors"),
+            "error: stdin:1: (model) takes no argument; a model file is given with --model FILE\n");
+}
+
+// What the user did wrong, with what to do, at the input that did it.
+TEST_F(Program, SaysWhatIsWrongAndWhatToDo) {
+  const std::string store = "StoreStandardPart (pick \"/plate\") :gr (choose \"firma\") ok\n";
+  const struct {
+    std::string input;
+    std::string error;
+    std::string output;  // what shows that the session went on as the remedy says
+  } cases[] = {
+      {"LoadStandardPart\n(choose \"normteile/screws/din933\" \"M99\")\n(choose "
+       "\"normteile/screws/din933\" 2)\n:pospkt (0 0 0) ok\n",
+       "stdin:2: \"normteile/screws/din933\" has no row \"M99\"; give one of the rows \"M6x20\" "
+       "\"M8x25\" \"M10x30\", or its number, after its path",
+       "(part \"din933-m8x25\""},
+      {"StoreStandardPart (pick \"/plate\")\n:gr (choose \".hidden\")\n:gr (choose \"firma\") ok\n",
+       "stdin:2: \".hidden\" is a reserved name: names that begin with a dot are kept for the "
+       "catalogue's own files; choose another group",
+       "Stored firma/plate."},
+      {store + store,
+       "stdin:2: the catalogue already has \"firma/plate\", so nothing is stored: rename the "
+       "part, or store it into another group",
+       "Stored firma/plate."},
+      {"RemoveFavoriteStandardPart :favorite\n(choose \"firma/bolt\")\ncancel\n",
+       "stdin:2: \"firma/bolt\" is no favourite; there is none to remove, and cancel ends the "
+       "dialog",
+       "My favourites: none"},
+      {"RemoveFavoriteStandardPart :favorite \"firma/bolt\" ok\n",
+       "stdin:1: \"firma/bolt\" is no favourite, so none is removed; :favorite shows the "
+       "favourites to choose from",
+       "My favourites: none"},
+  };
+  for (const auto& [input, error, output] : cases) {
+    SCOPED_TRACE(input);
+    fs::remove_all(files / "home");
+    make_directories(files / "home/catalog/.hidden");
+    files.write("model", "(model (part \"plate\"))");
+    EXPECT_EQ(run("--home home --model model --save saved", input + "(model)\n"), 1);
+    EXPECT_EQ(text("errors"), "error: " + error + "\n");
+    EXPECT_THAT(text("output") + text("saved"), HasSubstr(output));
+  }
+}
+
+// A dialog that another command ends, or the question or browser in which it waits, is named.
+TEST_F(Program, SaysWhichDialogACommandCancels) {
+  EXPECT_EQ(run("--home home",
+                "LoadStandardPart\n(choose \"firma/bolt\")\nAddFavoriteStandardPart\n"
+                "StoreStandardPart\nLoadStandardPart\nDefaultsStandardPart\ncancel\n"),
+            0)
+      << text("errors");
+  const std::string output = text("output");
+  for (const char* notice :
+       {"\"Add the last part to the favourites?\" is cancelled, since StoreStandardPart starts.\n",
+        "Load standard part is cancelled, since Store part starts.\n",
+        "Store part is cancelled, since Load standard part starts.\n",
+        "\"Choose a part, in normteile or elsewhere\" is cancelled, since DefaultsStandardPart "
+        "starts.\n"}) {
+    EXPECT_THAT(output, HasSubstr(notice));
+  }
+}
+
+// What cannot be read of the store is said where the user misses it, and a link that leads
+// nowhere once, with its target.
+TEST_F(Program, SaysWhyTheStoreIsOfNoUse) {
+  make_directories(files / "home");
+  files.write("home/store.lisp", "(store (record");
+  EXPECT_EQ(run("--home home", "LoadLastStandardPart\n"), 1);
+  const std::string damage =
+      "home/store.lisp:1: the input ends before this \"(\" is closed; no setting is kept until "
+      "the file is mended or removed";
+  EXPECT_EQ(text("errors"), "error: " + damage +
+                                "\nerror: stdin:1: the last part is not known, since the stored "
+                                "settings cannot be read: " +
+                                damage + "\n");
+
+  fs::remove(files / "home/store.lisp");
+  fs::create_symlink("../drive/store.lisp", files / "home/store.lisp");
+  EXPECT_EQ(run("--home home",
+                "DefaultsStandardPart :use-ansi ok\nLoadStandardPart\n(choose \"firma/bolt\")\n"
+                ":pospkt (0 0 0) ok\n"),
+            1);
+  EXPECT_EQ(text("errors"),
+            "error: home/store.lisp is a link to ../drive/store.lisp, which leads nowhere: mount "
+            "the drive that holds it, or mend or remove the link; until then the stored settings "
+            "are not used, and those of this session are not kept\n");
+  EXPECT_FALSE(is_present(files / "drive"));
 }
 
 TEST_F(Program, SkipsTheInputWithANumberOutOfRangeAndGoesOn) {
@@ -631,6 +762,9 @@ TEST(Signals, CtrlCAtATerminalDropsTheLineAndCancelsTheDialog) {
   ASSERT_TRUE(program.shows("... "));
   program.type("\x03");
   ASSERT_TRUE(program.shows(cancelled));
+  // Each error names its line, as in a script, since standard error may go to a file.
+  program.type("no-such-command\n");
+  ASSERT_TRUE(program.shows("> "));
   program.type("LoadStandardPart\n(choose \"firma/bolt\")\n");
   ASSERT_TRUE(program.shows("Pick a circular edge"));
   program.type(":pospkt (0 0\x03");
@@ -645,8 +779,24 @@ TEST(Signals, CtrlCAtATerminalDropsTheLineAndCancelsTheDialog) {
   program.type("(choose \"firma/bolt\")\n\x04");
   EXPECT_EQ(program.status(), 1);
   EXPECT_EQ(read_file(files / "errors"),
-            "error: (choose \"firma/bolt\") needs an open dialog; (menu) lists the commands\n");
+            "error: stdin:2: there is no command no-such-command; (menu) lists the commands, help "
+            "the input\n"
+            "error: stdin:7: (choose \"firma/bolt\") needs an open dialog; (menu) lists the "
+            "commands\n");
   EXPECT_EQ(read_file(files / "saved"), "(model)\n");
+}
+
+// What ends the session starts on a line of its own, not after what the person has typed.
+TEST(Signals, EndTheSessionOnALineOfItsOwnAtATerminal) {
+  const Scratch files;
+  Running program(files, "--home home", true);
+  ASSERT_TRUE(program.shows("Ctrl-D ends."));
+  ASSERT_TRUE(program.shows("> "));
+  program.type("LoadStand");
+  ASSERT_TRUE(program.shows("LoadStand"));
+  program.send(SIGTERM);
+  EXPECT_TRUE(program.shows("\r\nSIGTERM ends the session here"));
+  EXPECT_EQ(program.status(), 0);
 }
 
 }  // namespace

@@ -62,9 +62,11 @@ TEST(Favorites, AnyKeyIsAddedInTheMiddleOfASelectionAndRemovedAgain) {
       "LoadStandardPart (choose \"normteile/screws/din933\" 1) ok LoadStandardPart "
       "AddFavoriteStandardPart yes (choose)");
   EXPECT_THAT(desk.addon().favorites.keys(), ElementsAre(key, "normteile/screws/din933"));
-  EXPECT_THAT(desk.run("RemoveFavoriteStandardPart :favorite (choose " + print(key) +
-                       ") ok RemoveFavoriteStandardPart :favorite \"absent\" ok"),
+  EXPECT_THAT(desk.run("RemoveFavoriteStandardPart :favorite (choose " + print(key) + ") ok"),
               HasSubstr("  " + key));
+  // As after another host removed it.
+  EXPECT_THAT(desk.type("RemoveFavoriteStandardPart :favorite \"absent\" ok"),
+              HasSubstr("\"absent\" is no favourite, so none is removed"));
   EXPECT_THAT(desk.addon().favorites.keys(), ElementsAre("normteile/screws/din933"));
   desk.expect_at_rest();
 }

@@ -123,6 +123,14 @@ bool last_part_is_stored(const Module& module) {
   return module.get(variable::kx_catalog_g_typ) == Value("PART");
 }
 
+void show_no_last_part(Module& module, Message message) {
+  const std::optional<std::string> failure =
+      persistence_is_on(module) ? module.persistent_data.read_failure() : std::nullopt;
+  if (!failure) return module.show_error(message);
+  module.displays.vn_display_error(
+      "the last part is not known, since the stored settings cannot be read: " + *failure);
+}
+
 std::string last_part_path(const Module& module) {
   if (!module.get(variable::kx_catalog_g_typ)) return {};
   const char* holder = last_part_is_stored(module) ? variable::kx_catalog_g_titel

@@ -26,5 +26,8 @@ Value kx_catalog_set_standards_name(Module& module, const Value& name,
 bool last_part_is_stored(const Module& module);
 // The last part's catalogue path; empty when there is none.
 std::string last_part_path(const Module& module);
+// Shows that there is no last part: the message, or why the store that would keep it cannot be
+// read.
+void show_no_last_part(Module& module, Message message);
 
 }  // namespace catalog

@@ -66,12 +66,12 @@ class ActionLoop : public Interface {
   // Start an action of the dialog whose first inputs are the arguments; when they run out, the
   // user gives the rest. Neither waits: each returns the action's result (`set_action_result`)
   // when it has ended, NIL when it has not set one or waits for the user.
-  // `terminateal`: first cancels the waiting actions from the top (each ends as above), stopping
-  // at one that runs. One that waits again after its cancel (its machine took the cancel back) is
-  // called with `Call::exception`, which ends it, so that a start never waits. Started while an
-  // action call is open, on the action that runs or while none runs at all, the new action is
-  // called: objects among its arguments are picks, it never waits, and it ends with OK when its
-  // arguments run out. `interrupt`: when an action is on the stack, runs
+  // `terminateal`: first cancels the waiting actions from the top (each ends as above, and the user
+  // is told which), stopping at one that runs. One that waits again after its cancel (its machine
+  // took the cancel back) is called with `Call::exception`, which ends it, so that a start never
+  // waits. Started while an action call is open, on the action that runs or while none runs at
+  // all, the new action is called: objects among its arguments are picks, it never waits, and it
+  // ends with OK when its arguments run out. `interrupt`: when an action is on the stack, runs
   // `(D frame2::action-interrupt-by-iaction)` with D the topmost one, and starts above it; an
   // interrupting action is never called.
   virtual Value eval_action_terminateal(const std::string& dialog, StateMachine machine,

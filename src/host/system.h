@@ -50,6 +50,10 @@ class PersistentData : public Interface {
   // Replaces the whole record; false when it could not be kept.
   virtual bool vn_set_persistent_data(const std::string& application, const std::string& key,
                                       Value record) = 0;
+  // Why the records could not be read when they were last read, as for a damaged file or one that
+  // may not be read now: the text that was shown to the user, which names the file and the
+  // remedy. Empty when they were read, so that a missing record is not there.
+  virtual std::optional<std::string> read_failure() = 0;
 };
 
 // Selects the rows whose cell in the column equals the value, as `Value::operator==` compares:

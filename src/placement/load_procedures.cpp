@@ -91,7 +91,8 @@ bool is_positioning_assembly(Module& module, Object object) {
 void kx_catalog_laden_zuletzt(Module& module) {
   // What an earlier run left there is somebody's placed part by now.
   module.set(variable::kx_catalog_part_to_pos, {});
-  if (!module.get(variable::kx_catalog_g_typ)) return module.show_error(Message::no_last_part);
+  if (!module.get(variable::kx_catalog_g_typ))
+    return show_no_last_part(module, Message::no_last_part);
 
   if (last_part_is_stored(module)) {
     load_stored_part(module);

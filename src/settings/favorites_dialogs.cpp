@@ -23,7 +23,7 @@ class AddFavorite : public Dialog {
   Value ok() override {
     const std::string key = last_part_path(module_);
     if (key.empty()) {
-      module_.show_error(Message::no_entry_chosen);
+      show_no_last_part(module_, Message::no_entry_chosen);
       return false;
     }
     Favorites& favorites = module_.favorites;
@@ -76,10 +76,18 @@ class RemoveFavorite : public Dialog {
 
   void close_browser() { module_.browser.kx_cat_uict_hide_main_window(); }
 
+  // Another host may have removed it since the browser showed it.
   Value ok() override {
-    module_.favorites.kx_cat_uict_read_favorites(favorites_table);
+    Favorites& favorites = module_.favorites;
+    favorites.kx_cat_uict_read_favorites(favorites_table);
+    const bool known = favorites.kx_cat_uict_object_is_favorite(favorites_table, *favorite_);
     module_.tables.vn_remove_logical_table_row(favorites_table, {"object", *favorite_});
-    module_.favorites.kx_cat_uict_write_favorites(favorites_table);
+    favorites.kx_cat_uict_write_favorites(favorites_table);
+    if (!known) {
+      module_.displays.vn_display_error(
+          "\"" + *favorite_ +
+          "\" is no favourite, so none is removed; :favorite shows the favourites to choose from");
+    }
     return true;
   }
 

@@ -76,7 +76,15 @@ Value CatalogBrowser::choose(const Value& form) {
   if (!path || form.items().size() > 2)
     throw Error("give (choose \"group/name\"), or (choose) to close the browser");
   // A favourite may have outlived its entry.
-  if (window_ == Window::favorites) return *path;
+  if (window_ == Window::favorites) {
+    const std::vector<std::string> keys = favorites_.keys();
+    if (std::ranges::find(keys, *path) == keys.end()) {
+      throw Error(print_brief(*path) + " is no favourite; " +
+                  (keys.empty() ? "there is none to remove, and cancel ends the dialog"
+                                : "choose one of those listed"));
+    }
+    return *path;
+  }
 
   const Value action = host_.environment.symbol_value(variable::kx_cat_uict_curr_aplly_actions);
   const bool groups = action != Value(browser_action::entries);
@@ -85,6 +93,11 @@ Value CatalogBrowser::choose(const Value& form) {
     const std::string wanted = groups && entries ? "group or entry" : groups ? "group" : "entry";
     throw Error("the catalogue has no " + wanted + " " + print_brief(*path) +
                 "; (catalog) lists what it has");
+  }
+  // Only storing chooses a group.
+  if (groups && files_.is_group(*path)) {
+    if (const std::string reserved = reserved_name_in(*path); !reserved.empty())
+      throw reserved_name(reserved, "choose another group");
   }
   if (window_ == Window::company && !is_company_path(host_, *path)) {
     throw Error(print_brief(*path) + " is not in one of the company's groups, " +

@@ -135,9 +135,7 @@ void CatalogFiles::require_folder() const {
   }
   const fs::file_status status = fs::status(root_, error);
   if (fs::is_symlink(link) && status.type() == fs::file_type::not_found) {
-    throw Error("the catalogue " + root_.string() + " is a link to " +
-                fs::read_symlink(root_, error).string() +
-                ", which leads nowhere: mount the drive that holds it, or remove the link");
+    throw Error("the catalogue " + leads_nowhere(root_, fs::read_symlink(root_, error)));
   }
   if (error) throw Error(root_.string() + ": cannot be looked at: " + describe(error));
   if (!fs::is_directory(status))
@@ -313,5 +311,18 @@ std::string parent_group(const std::string& path) {
 }
 
 std::string main_group_of(const std::string& path) { return path.substr(0, path.find('/')); }
+
+std::string reserved_name_in(const std::string& path) {
+  for (const Path& name : Path(path)) {
+    if (name.native().starts_with('.')) return name.string();
+  }
+  return {};
+}
+
+Error reserved_name(const std::string& name, const std::string& remedy) {
+  return Error(print_brief(name) +
+               " is a reserved name: names that begin with a dot are kept for " +
+               "the catalogue's own files; " + remedy);
+}
 
 }  // namespace standin

@@ -65,4 +65,12 @@ inline constexpr std::string_view damaged_entry_remedy =
 std::string parent_group(const std::string& path);
 std::string main_group_of(const std::string& path);
 
+// The program's temporary files and folders have names that begin with a dot, and the listing
+// hides them: an entry there would be gone from sight, and could be removed as a stale temporary.
+// So nothing is stored under such a name. Gives the first name of the path that begins so, or
+// nothing.
+std::string reserved_name_in(const std::string& path);
+// What refuses one, with the remedy.
+Error reserved_name(const std::string& name, const std::string& remedy);
+
 }  // namespace standin

@@ -85,7 +85,8 @@ std::string Entry::parameters() const {
 
 Value Entry::parameter(std::span<const Value> given) const {
   if (type_ == Type::part) {
-    if (!given.empty()) throw Error(print_brief(path_) + " takes no row and no values");
+    if (!given.empty())
+      throw Error(print_brief(path_) + " takes no row and no values; choose it by its path alone");
     return {};
   }
   if (given.size() == 1 && type_ == Type::extrusion && given[0].number().value_or(0) > 0)
@@ -94,7 +95,17 @@ Value Entry::parameter(std::span<const Value> given) const {
     if (given[0] == Value(rows_[i].name) || given[0].integer() == static_cast<std::int64_t>(i + 1))
       return rows_[i].name;
   }
-  throw Error(print_brief(path_) + " needs " + parameters() + " after its path");
+  const std::string what = print_brief(path_);
+  if (given.empty()) throw Error(what + " needs " + parameters() + " after its path");
+  const std::string wanted =
+      type_ == Type::extrusion ? "a length in mm above zero" : parameters() + ", or its number,";
+  const std::string remedy = "; give " + wanted + " after its path";
+  if (given.size() > 1) throw Error(what + " takes one value after its path" + remedy);
+  if (type_ == Type::extrusion)
+    throw Error(print_brief(given[0]) + " is no length for " + what + remedy);
+  const std::string numbers =
+      given[0].integer() ? ": its rows are numbered from 1 to " + std::to_string(rows_.size()) : "";
+  throw Error(what + " has no row " + print_brief(given[0]) + numbers + remedy);
 }
 
 Value Entry::instance_form(const Value& parameter) const {

@@ -10,8 +10,15 @@
 namespace standin {
 namespace {
 
-Error already_there(const std::string& path) {
-  return Error("the catalogue already has " + print_brief(path));
+// The store dialogs end with the error, and the model keeps the part, so the remedy is for the
+// next try.
+Error already_there(const std::string& path, const SaveRequest& request, bool group = false) {
+  const std::string rename = request.name ? "give it another name" : "rename the part";
+  const std::string other = !request.name ? ", or store it into another group"
+                            : group       ? ""
+                                          : ", or choose that extrusion to replace it";
+  return Error("the catalogue already has " + std::string(group ? "a group " : "") +
+               print_brief(path) + ", so nothing is stored: " + rename + other);
 }
 
 }  // namespace
@@ -37,7 +44,7 @@ void PartLibrary::kx_catalog_save(const SaveRequest& request) {
     if (const std::string note = files_.write_entry(path, text); !note.empty())
       host_.terminal.warn(note);
   } else if (!files_.create_entry(path, text)) {
-    throw already_there(path);
+    throw already_there(path, request);
   }
   host_.terminal.display("Stored " + path + ".");
 }
@@ -48,16 +55,11 @@ std::string PartLibrary::new_entry(const SaveRequest& request) {
   const std::string name = request.name.value_or(host_.model.node(request.object).name);
   if (!is_base_name(name)) throw Error(print_brief(name) + " cannot be the name of an entry");
   std::string path = request.group + "/" + name;
-  // The program's temporary files and folders have such names, and the listing hides them: an
-  // entry there would be gone from sight, and could be removed as a stale temporary.
-  for (const Path& component : Path(path)) {
-    if (component.native().starts_with('.')) {
-      throw Error(print_brief(component.string()) +
-                  " is a reserved name: names that begin with a dot are kept for the catalogue's "
-                  "own files; give the entry another one");
-    }
-  }
-  if (files_.is_entry(path) || files_.is_group(path)) throw already_there(path);
+  if (const std::string group = reserved_name_in(request.group); !group.empty())
+    throw reserved_name(group, "choose another group");
+  if (name.starts_with('.')) throw reserved_name(name, "give the entry another one");
+  if (files_.is_entry(path)) throw already_there(path, request);
+  if (files_.is_group(path)) throw already_there(path, request, true);
   return path;
 }
 

@@ -116,6 +116,7 @@ std::optional<Console::Input> Console::next(const std::string& prompt) {
       }
       return read(prompt);
     } catch (const Reader::Dropped& error) {
+      typing_ = false;
       host_.terminal.location.clear();
       host_.terminal.vn_display_error(
           std::string(error.what()) +
@@ -129,6 +130,7 @@ std::optional<Console::Input> Console::next(const std::string& prompt) {
     } catch (const std::bad_alloc&) {
       failure = memory_ran_out("reading the input");
     }
+    typing_ = false;
     host_.terminal.location.clear();
     host_.terminal.vn_display_error(failure);
     // A person can try again; a script would go on in the middle of the broken form.
@@ -145,9 +147,13 @@ std::optional<Console::Input> Console::next(const std::string& prompt) {
 std::optional<Console::Input> Console::on_signal(int signal, const std::string& prompt) {
   if (signal == SIGINT && user_ == User::person) {
     host_.terminal.out() << '\n';
+    // It comes from no line of the input.
+    host_.terminal.location.clear();
     if (!prompt.empty() || host_.loop.has_action()) return Input{Symbol{"cancel"}};
     return std::nullopt;
   }
+  // Not after what the person has typed so far.
+  if (std::exchange(typing_, false)) host_.terminal.out() << '\n';
   ended_by_ = signal_name(signal);
   host_.terminal.display(ended_by_ + " ends the session here, as the end of the input would.");
   reader_ = nullptr;
@@ -156,17 +162,18 @@ std::optional<Console::Input> Console::on_signal(int signal, const std::string& 
 
 std::optional<Console::Input> Console::read(const std::string& prompt) {
   show_panel();
-  if (user_ == User::person && reader_->at_end_of_line()) {
+  typing_ = user_ == User::person;
+  if (typing_ && reader_->at_end_of_line()) {
     host_.terminal.out() << prompt << (prompt.empty() ? "> " : "\n> ") << std::flush;
   }
   std::optional<Value> datum = reader_->read();
+  typing_ = false;
   if (!datum) return std::nullopt;
 
   Input input = with_arguments(*reader_, std::move(*datum));
-  if (user_ == User::script) {
-    host_.terminal.location = reader_->location();
-    echo(prompt, input);
-  }
+  // Also at a terminal, where standard error may go to a file.
+  host_.terminal.location = reader_->location();
+  if (user_ == User::script) echo(prompt, input);
   return input;
 }
 
@@ -185,9 +192,14 @@ Console::Input Console::with_arguments(Reader& reader, Value datum) {
 void Console::echo(const std::string& prompt, const Input& input) {
   std::ostream& out = host_.terminal.out();
   out << prompt.substr(0, prompt.find(" [")) << "> "
-      << print_input(input.datum.symbol() ? Symbol{reader_->spelling()} : input.datum,
-                     input.arguments)
-      << '\n';
+      << print_input(typed(input.datum), input.arguments) << '\n';
+}
+
+// A symbol as the user wrote it, when it came from the user's input.
+Value Console::typed(const Value& datum) const {
+  const bool read =
+      datum.symbol() && reader_ && lower_case(reader_->spelling()) == datum.symbol()->name;
+  return read ? Symbol{reader_->spelling()} : datum;
 }
 
 // A person sees it whenever it has changed, a script only on request.
@@ -239,6 +251,9 @@ std::optional<Value> Console::ask(const std::string& prompt) {
       if (handle_aside(*input)) continue;
       if (!is_command(input->datum)) return input->datum;
       if (!host_.loop.may_start_inside(action_eval(*input))) {
+        host_.terminal.display(print_brief(prompt.substr(0, prompt.find(" ["))) +
+                               " is cancelled, since " + print_brief(typed(input->datum)) +
+                               " starts.");
         unread_ = std::move(input);
         return std::nullopt;
       }
@@ -255,8 +270,10 @@ std::optional<Value> Console::ask(const std::string& prompt) {
 
 // What disturbs no dialog.
 bool Console::handle_aside(const Input& input) {
-  if (const Value& head = input.datum.at(0); is_view_name(head) && !is_view(input.datum))
-    throw Error("(" + head.symbol()->name + ") takes no argument");
+  if (const Value& head = input.datum.at(0); is_view_name(head) && !is_view(input.datum)) {
+    throw Error("(" + head.symbol()->name + ") takes no argument" +
+                (head.is_symbol("model") ? "; a model file is given with --model FILE" : ""));
+  }
   if (is_view(input.datum)) {
     print_view(input.datum.at(0).symbol()->name);
   } else if (input.datum.is_symbol("help")) {

@@ -39,6 +39,7 @@ class Console {
   std::optional<Input> read(const std::string& prompt);
   Input with_arguments(Reader& reader, Value datum);
   void echo(const std::string& prompt, const Input& input);
+  Value typed(const Value& datum) const;
   void show_panel();
 
   void handle(const Input& input);
@@ -59,6 +60,8 @@ class Console {
   std::string shown_panel_;
   bool broke_off_ = false;
   bool open_dialog_reported_ = false;
+  // Whether a person is at a prompt, where the cursor stands after what they typed.
+  bool typing_ = false;
   // The signal that ended the input, if one did.
   std::string ended_by_;
 };

@@ -70,8 +70,15 @@ int run_program(const Options& options, std::istream& input, Console::User user,
     }
     if (options.script) script = read_file(*options.script);
     workstation = std::make_unique<Workstation>(options, out, errors);
-    if (options.script)
+    if (options.script) {
       well_formed = is_well_formed(script, options.script->string(), workstation->host.terminal);
+      // Run as a script, a model would only be refused, and the --save file replaced.
+      if (const FileKind kind = kind_of(script);
+          well_formed && (kind == FileKind::model || kind == FileKind::settings)) {
+        throw Error(options.script->string() + " is no script" + looks_like(kind) +
+                    "; nothing has run");
+      }
+    }
     if (well_formed) new_home = workstation->activate();
   } catch (const Error& error) {
     errors << "error: " << escape_controls(error.what()) << '\n';

@@ -1,15 +1,38 @@
 #include "standin/console/workstation.h"
 
+#include <sstream>
+
 #include "standin/host/lisp.h"
 #include "standin/host/model_file.h"
 
 namespace standin {
 namespace {
 
+// A file that is not of the kind expected is named with the kind it looks like.
+template <typename Read>
+auto read_as(FileKind expected, const Path& file, const Read& read) {
+  try {
+    return read();
+  } catch (const ReadFailure&) {
+    throw;
+  } catch (const Error& error) {
+    FileKind kind = FileKind::other;
+    try {
+      kind = kind_of(read_file(file));
+    } catch (const Error&) {
+    }
+    if (kind == expected || kind == FileKind::other) throw;
+    throw Error(error.what() + looks_like(kind));
+  }
+}
+
 Settings read_settings(Host& host, const std::optional<Path>& file) {
   if (!file) return apply_settings(host, {}, {});
   const std::string source = file->string();
-  return apply_settings(host, read_only_datum(read_file(*file), source).value_or(Value()), source);
+  return read_as(FileKind::settings, *file, [&] {
+    return apply_settings(host, read_only_datum(read_file(*file), source).value_or(Value()),
+                          source);
+  });
 }
 
 // Hosts that share a home may start on it at once: the one whose folder it is made says so.
@@ -35,12 +58,47 @@ bool make_home(const Path& home, bool with_parents) {
 
 }  // namespace
 
+FileKind kind_of(const std::string& text) {
+  std::istringstream input(text);
+  Reader reader(input, {});
+  std::optional<Value> first;
+  try {
+    first = reader.read(2);
+  } catch (const Error&) {
+    return FileKind::other;
+  }
+  if (!first) return FileKind::other;
+  if (first->symbol()) return FileKind::script;
+  const Value& head = first->at(0);
+  if (head.is_symbol("model")) return first->items().size() > 1 ? FileKind::model : FileKind::other;
+  if (head.keyword()) return FileKind::settings;
+  for (const char* input :
+       {"pick", "choose", "direction", "axis", "move", "panel", "menu", "catalog"}) {
+    if (head.is_symbol(input)) return FileKind::script;
+  }
+  return FileKind::other;
+}
+
+std::string looks_like(FileKind kind) {
+  switch (kind) {
+    case FileKind::model: return "; it looks like a model, which is given with --model FILE";
+    case FileKind::settings:
+      return "; it looks like settings, which are given with --settings FILE";
+    case FileKind::script: return "; it looks like a script, which is given as the last argument";
+    case FileKind::other: break;
+  }
+  return {};
+}
+
 Workstation::Workstation(const Options& options, std::ostream& out, std::ostream& errors)
     : module_file(options.module),
       host(options.home, out, errors),
       addon(host, read_settings(host, options.settings)),
       default_home_(options.default_home) {
-  if (options.model) read_model(host.model, read_form(*options.model), options.model->string());
+  if (options.model) {
+    read_as(FileKind::model, *options.model,
+            [&] { read_model(host.model, read_form(*options.model), options.model->string()); });
+  }
   module_file.initialize(addon.module);
 }
 

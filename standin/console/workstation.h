@@ -8,6 +8,14 @@
 
 namespace standin {
 
+// What a file looks like from its first form, so that one given in the wrong place is named:
+// a model is (model ...) with something in it, settings a list that begins with a keyword, and a
+// script begins with a command or another input.
+enum class FileKind { other, model, settings, script };
+FileKind kind_of(const std::string& text);
+// Ends an error about a file that looks like that kind, with where such a file is given.
+std::string looks_like(FileKind kind);
+
 // The host with its model, the add-on, and the module loaded into them.
 class Workstation {
  public:

@@ -52,7 +52,12 @@ class Descriptor {
 }
 
 [[noreturn]] void fail_to_read(const Path& path) {
-  throw ReadFailure(path.string() + ": cannot be read: " + std::strerror(errno));
+  const int cause = errno;
+  if (cause == ENOENT) {
+    if (const std::optional<Path> target = dangling_target(path))
+      throw ReadFailure(leads_nowhere(path, *target));
+  }
+  throw ReadFailure(path.string() + ": cannot be read: " + std::strerror(cause));
 }
 
 // Where a write lands: links are followed, also one whose file is yet to be made.
@@ -369,6 +374,20 @@ void remove_stale_temporaries(const Path& folder, bool below) {
   }
   std::error_code ignored;
   for (const Path& path : stale) fs::remove_all(path, ignored);
+}
+
+std::optional<Path> dangling_target(const Path& path) {
+  std::error_code error;
+  if (!fs::is_symlink(path, error) || fs::status(path, error).type() != fs::file_type::not_found)
+    return std::nullopt;
+  Path target = fs::read_symlink(path, error);
+  if (error) return std::nullopt;
+  return target;
+}
+
+std::string leads_nowhere(const Path& link, const Path& target) {
+  return link.string() + " is a link to " + target.string() +
+         ", which leads nowhere: mount the drive that holds it, or mend or remove the link";
 }
 
 FileLock::FileLock(const Path& file) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,12 @@ bool is_folder(const Path& path);
 struct ReadFailure : Error {
   using Error::Error;
 };
+
+// The target of a link that leads nowhere, as a link to a drive that is not mounted does; nothing
+// for anything else.
+std::optional<Path> dangling_target(const Path& path);
+// Says so of such a link, with the remedy.
+std::string leads_nowhere(const Path& link, const Path& target);
 
 // Fails with `ReadFailure` where the system refuses to read the file.
 std::string read_file(const Path& path);

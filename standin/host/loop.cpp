@@ -51,7 +51,7 @@ std::optional<Value> Action::take_input(Waiting where) {
 
 Value Loop::eval_action_terminateal(const std::string& dialog, StateMachine machine,
                                     const List& arguments) {
-  cancel_waiting();
+  cancel_waiting(title(dialog));
   return start(dialog, std::move(machine), arguments, false);
 }
 
@@ -62,9 +62,12 @@ Value Loop::eval_action_interrupt(const std::string& dialog, StateMachine machin
   return start(dialog, std::move(machine), arguments, interrupts);
 }
 
-void Loop::cancel_waiting() {
+void Loop::cancel_waiting(const std::optional<std::string>& starting) {
   while (has_action() && current().waiting != Waiting::no) {
     const Action* const waiting = &current();
+    if (starting) {
+      displays_.display(title(waiting->dialog) + " is cancelled, since " + *starting + " starts.");
+    }
     terminate(Termination::cancel);
     // Else the start would wait for it for ever.
     if (has_action() && &current() == waiting && waiting->waiting != Waiting::no)
@@ -149,6 +152,16 @@ void Loop::terminate(Termination how) {
 }
 
 void Loop::abort() { drive(Call::exception); }
+
+std::string Loop::title(const std::string& dialog) const {
+  std::string title;
+  try {
+    title = framework_.registration(dialog).ui.dialog_title;
+  } catch (const Error&) {
+    // An action that was never registered has only its name.
+  }
+  return title.empty() ? dialog : title;
+}
 
 bool Loop::has_panel(const Action& action) const {
   return !framework_.registration(action.dialog).ui.panel_name.empty();

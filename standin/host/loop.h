@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "host/action_loop.h"
@@ -109,9 +110,10 @@ class Loop : public ActionLoop, public Highlights {
   // The next line that a dialog has queued.
   std::optional<std::string> take_buffered();
 
-  // Cancels the waiting actions from the top, stopping at one that runs. One that waits again
-  // after its cancel ends through its exception state.
-  void cancel_waiting();
+  // Cancels the waiting actions from the top, stopping at one that runs, and tells the user of
+  // each when a dialog of the title `starting` is what cancels them. One that waits again after its
+  // cancel ends through its exception state.
+  void cancel_waiting(const std::optional<std::string>& starting = std::nullopt);
   // The user's input to the action that waits.
   void feed(Value input);
   void terminate(Action::Termination how);
@@ -129,6 +131,8 @@ class Loop : public ActionLoop, public Highlights {
   Value drive(Call call);
   Value finish();
   bool has_panel(const Action& action) const;
+  // As its panel names it.
+  std::string title(const std::string& dialog) const;
 
   const Framework& framework_;
   Model& model_;

@@ -89,7 +89,10 @@ class TreeReader {
  public:
   explicit TreeReader(Model& model) : model_(model) {}
 
+  // The levels are counted from the top, so that the form that passes the limit is named; the
+  // depths below each contents, so that shared contents count at their deepest instance.
   void read_body(const Form& form, ContentsId id) {
+    ++level_;
     int depth = 0;
     for (const Value& item : form.children()) {
       Form child = form.child(item);
@@ -102,9 +105,8 @@ class TreeReader {
         child.fail("lies too far out: a global position in it would not be finite");
       model_.add_node(id, std::move(*node));
     }
-    if (depth >= deepest_tree)
-      form.fail("is nested more than " + std::to_string(deepest_tree) + " deep");
     depths_[id] = depth + 1;
+    --level_;
   }
 
   Node read_instance(Form& form) {
@@ -123,11 +125,15 @@ class TreeReader {
       node.contents = shared->second;
       if (!depths_.contains(node.contents))
         form.fail("lies inside its own contents " + print_brief(label));
+      if (level_ + depths_.at(node.contents) > deepest_tree)
+        form.fail("shares " + print_brief(label) + ", and with it is nested more than " +
+                  std::to_string(deepest_tree) + " deep");
       if (model_.contents(node.contents).kind != node.kind)
         form.fail("cannot share the contents of another kind");
       if (!form.children().empty())
         form.fail("shares " + print_brief(label) + ", whose body stands at its first instance");
     } else {
+      check_level(form);
       node.contents = model_.add_contents(node.kind);
       if (!label.empty()) labels_.emplace(label, node.contents);
       read_.emplace_back(node.contents, label);
@@ -178,8 +184,14 @@ class TreeReader {
     return std::nullopt;
   }
 
+  void check_level(const Form& form) const {
+    if (level_ + 1 > deepest_tree)
+      form.fail("is nested more than " + std::to_string(deepest_tree) + " deep");
+  }
+
   Node read_workplane_set(Form& form) {
     Node node = begin_node(form, NodeKind::workplane_set);
+    check_level(form);
     form.take_keys({"origin", "u", "v"});
     node.frame = read_frame(form);
     node.contents = model_.add_contents(node.kind);
@@ -191,6 +203,7 @@ class TreeReader {
   std::unordered_map<std::string, ContentsId> labels_;
   std::unordered_map<ContentsId, int> depths_;  // of the contents that are complete
   Model::Reaches reaches_;
+  int level_ = 0;  // of the body being read, the outermost being 1
   std::vector<std::pair<ContentsId, std::string>> read_;
 };
 

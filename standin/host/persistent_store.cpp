@@ -1,5 +1,7 @@
 #include "standin/host/persistent_store.h"
 
+#include <utility>
+
 #include "standin/host/form.h"
 #include "standin/host/lisp.h"
 
@@ -9,11 +11,28 @@ PersistentStore::PersistentStore(Path file, Terminal& displays, const Faults& fa
     : file_(std::move(file)), displays_(displays), faults_(faults) {
   try {
     refresh();
-  } catch (const ReadFailure& error) {
+  } catch (const ReadFailure&) {
     // Each record that is set later reads the file again.
-    displays_.vn_display_error(std::string(error.what()) +
-                               "; the stored settings are not used until it can be read");
+    if (!leads_nowhere()) {
+      *failure_ += "; the stored settings are not used until it can be read";
+      displays_.vn_display_error(*failure_);
+    }
   }
+}
+
+// Most likely a drive that is not mounted, where a new file would go unseen by the hosts that
+// share the store: each write would fail for the same cause, so it is said once, until the link
+// leads somewhere.
+bool PersistentStore::leads_nowhere() {
+  const std::optional<Path> target = dangling_target(file_);
+  if (target && !std::exchange(dangling_reported_, true)) {
+    failure_ = standin::leads_nowhere(file_, *target) +
+               "; until then the stored settings are not used, and those of this session are "
+               "not kept";
+    displays_.vn_display_error(*failure_);
+  }
+  if (!target) dangling_reported_ = false;
+  return target.has_value();
 }
 
 // A file that cannot be read now is no damage: that fails, and the next write tries again.
@@ -23,12 +42,15 @@ void PersistentStore::refresh() {
     if (is_present(file_)) records_ = read();
     // This host's, and newer than what the file has.
     for (const auto& [name, value] : unsaved_) records_[name] = value;
-  } catch (const ReadFailure&) {
+    failure_.reset();
+  } catch (const ReadFailure& error) {
+    failure_ = error.what();
     throw;
   } catch (const Error& error) {
     damaged_ = true;
-    displays_.vn_display_error(std::string(error.what()) +
-                               "; no setting is kept until the file is mended or removed");
+    failure_ =
+        std::string(error.what()) + "; no setting is kept until the file is mended or removed";
+    displays_.vn_display_error(*failure_);
   }
 }
 
@@ -66,7 +88,7 @@ bool PersistentStore::vn_set_persistent_data(const std::string& application, con
 
 void PersistentStore::write_unsaved() {
   if (unsaved_.empty() || damaged_) return;
-  if (!write()) {
+  if (!write() && !dangling_reported_) {
     std::string names;
     for (const auto& [name, value] : unsaved_)
       names += (names.empty() ? "" : ", ") + print_brief(name.second);
@@ -76,6 +98,7 @@ void PersistentStore::write_unsaved() {
 }
 
 bool PersistentStore::write() {
+  if (leads_nowhere()) return false;
   try {
     // Other hosts that share the home change their own records in the meantime: the file is read
     // afresh inside the lock, and this record alone changed.

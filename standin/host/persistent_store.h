@@ -9,7 +9,8 @@
 namespace standin {
 
 // The persistent records, in one file, which several hosts may share. A damaged file is reported
-// once and left alone; the records then last only until the host ends.
+// once and left alone, and so is a link to it that leads nowhere; the records then last only until
+// the host ends, or until the link leads somewhere.
 class PersistentStore : public PersistentData {
  public:
   PersistentStore(Path file, Terminal& displays, const Faults& faults);
@@ -18,6 +19,7 @@ class PersistentStore : public PersistentData {
                                               const std::string& key) override;
   bool vn_set_persistent_data(const std::string& application, const std::string& key,
                               Value record) override;
+  std::optional<std::string> read_failure() override { return failure_; }
   // Tries once more to write the records that could not be written when they were set, as when
   // another host held the file; at the end of a session, so that none is dropped without a word.
   void write_unsaved();
@@ -26,6 +28,8 @@ class PersistentStore : public PersistentData {
   using Records = std::map<std::pair<std::string, std::string>, Value>;
 
   void refresh();
+  // Whether the file is a link that leads nowhere, which it says the first time.
+  bool leads_nowhere();
   // Writes the records with the unsaved ones, under the file's lock; false when that failed,
   // which it has shown.
   bool write();
@@ -39,6 +43,8 @@ class PersistentStore : public PersistentData {
   // next record that is.
   Records unsaved_;
   bool damaged_ = false;
+  bool dangling_reported_ = false;
+  std::optional<std::string> failure_;
 };
 
 }  // namespace standin

@@ -367,6 +367,8 @@ TEST_F(Runtime, PersistentRecordsAreReplacedWhole) {
   }
   EXPECT_EQ(data.vn_get_persistent_data("conformance", "other"), std::nullopt)
       << "a record is kept under its application and key";
+  EXPECT_EQ(data.read_failure(), std::nullopt)
+      << "read_failure is empty while the records can be read";
 }
 
 TEST_F(Runtime, ThePlatformIsTheOneTheHostRunsOn) {
