@@ -537,6 +537,8 @@ TEST_F(Program, AChangeKeepsTheGroupOfTheFilesThatItReplaces) {
   // A user outside the group who may still write the files, as their owner: the store cannot keep
   // its group, and a lock that another user made only for themselves cannot be opened.
   give("home", 0, office, 0777);
+  files.write("home/favorites.lisp", "(favorites \"firma/bolt\")");
+  give("home/favorites.lisp", nobody, office, 0664);
   give("home/.favorites.lisp.lock", 0, 0, 0644);
   EXPECT_EQ(run("--home home --model model", change, [] { return become_nobody(); }), 1);
   const std::string errors = text("errors");
