@@ -1,4 +1,3 @@
-#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -18,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The status of a child that `prepare` could not prepare.
-constexpr int unprepared = 99;
+constexpr int unprepared = AsAUser::unprepared;
 
 // The real program, run in a scratch directory.
 struct Program : testing::Test {
@@ -27,7 +26,7 @@ struct Program : testing::Test {
           const std::function<bool()>& prepare = {}) {
     files.write("input", input);
     const std::string command = "cd " + (files / "").string() +
-                                " && XDG_STATE_HOME=$PWD/state exec " BUILD_DIR "/catalog-host " +
+                                " && XDG_STATE_HOME=$PWD/state exec " + program.string() + " " +
                                 arguments + " <input >output 2>errors";
     const pid_t child = fork();
     if (child == 0) {
@@ -44,6 +43,7 @@ struct Program : testing::Test {
   std::string text(const std::string& name) { return read_file(files / name); }
 
   Scratch files;
+  Path program = BUILD_DIR "/catalog-host";
   long peak_kilobytes = 0;  // of the program that ran last
 };
 
@@ -226,13 +226,6 @@ TEST_F(Program, SavesThroughALinkAndKeepsThePermissions) {
   EXPECT_THAT(text("later"), HasSubstr("(part \"a\""));
 }
 
-// Permissions do not hold for root, so the program then runs as nobody.
-bool as_a_user() {
-  constexpr gid_t nobody = 65534;
-  return geteuid() != 0 ||
-         (setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0);
-}
-
 TEST_F(Program, SaysWhatItMayNotReadAndGoesOn) {
   files.write("model", "(model (workplane \"sketch\" (profile (0 0) (20 0) (0 20))))");
   ASSERT_EQ(run("--home home", "(catalog)"), 0);
@@ -244,6 +237,8 @@ TEST_F(Program, SaysWhatItMayNotReadAndGoesOn) {
       {"firma", "StoreWpExtrusion :wp (pick \"/sketch\") :gr \"firma\" ok"},
       {"ansi_parts/screws", "DefaultsStandardPart :use-ansi ok"},
   };
+  const AsAUser user(files);
+  program = user.program();
   for (const auto& [folder, input] : cases) {
     SCOPED_TRACE(input);
     for (const auto& file : fs::recursive_directory_iterator(files / ""))
@@ -251,9 +246,13 @@ TEST_F(Program, SaysWhatItMayNotReadAndGoesOn) {
     fs::permissions(files / "", fs::perms::all);
     const Path unreadable = files / "home/catalog" / folder;
     fs::permissions(unreadable, fs::perms::none);
-    const int status = run("--home home --model model", input, as_a_user);
+    const int status = run("--home home --model model", input, [&] {
+      user.become();
+      return true;
+    });
     fs::permissions(unreadable, fs::perms::owner_all);
-    if (status == unprepared) GTEST_SKIP() << "the program cannot run as another user";
+    if (const std::string reason = AsAUser::reason_to_skip(status, files); !reason.empty())
+      GTEST_SKIP() << reason;
 
     EXPECT_EQ(status, 1);
     const std::string cause =
@@ -275,11 +274,16 @@ TEST_F(Program, TakesAStoreThatCannotBeReadNowForNoDamage) {
     fs::permissions(file, fs::perms::all);
   fs::permissions(files / "", fs::perms::all);
   fs::permissions(files / "home/store.lisp", fs::perms::none);
-  const int status =
-      run("--home home", "DefaultsStandardPart :use-ansi ok\nDefaultsStandardPart :use-jis ok\n",
-          as_a_user);
+  const AsAUser user(files);
+  program = user.program();
+  const int status = run(
+      "--home home", "DefaultsStandardPart :use-ansi ok\nDefaultsStandardPart :use-jis ok\n", [&] {
+        user.become();
+        return true;
+      });
   fs::permissions(files / "home/store.lisp", fs::perms::owner_all);
-  if (status == unprepared) GTEST_SKIP() << "the program cannot run as another user";
+  if (const std::string reason = AsAUser::reason_to_skip(status, files); !reason.empty())
+    GTEST_SKIP() << reason;
 
   EXPECT_EQ(status, 1);
   const std::string errors = text("errors");
