@@ -74,6 +74,21 @@ TEST_F(Program, SavesAfterErrorsAndCancelsAnOpenDialog) {
   EXPECT_EQ(run("", "LoadStandardPart"), 1);
 }
 
+// The rest of a command's line is typed ahead of what follows: the browser that the command opens
+// takes it first, and says at once, at that line, what it does not take.
+TEST_F(Program, SaysAtOnceWhatTheRestOfACommandsLineIsNot) {
+  const std::string refused =
+      " is not expected here; give (choose \"group/name\"), (catalog) to list, (choose) to close\n";
+  const std::string errors = "error: stdin:1: :foo" + refused + "error: stdin:1: :bar" + refused +
+                             "error: stdin:1: 12" + refused;
+  const std::string line = "LoadStandardPart :foo :bar 12";
+  EXPECT_EQ(run("", line), 1);
+  EXPECT_EQ(text("errors"),
+            errors + "error: stdin:1: the input ended while a dialog was open; it is cancelled\n");
+  EXPECT_EQ(run("", line + "\n(choose \"firma/bolt\")\ncancel\n"), 1);
+  EXPECT_EQ(text("errors"), errors);
+}
+
 // Also when the model could not be saved at the end: then the session's work would be lost.
 TEST_F(Program, SavesNothingWhenItCannotStart) {
   namespace fs = std::filesystem;
