@@ -27,7 +27,7 @@ struct Program : testing::Test {
     files.write("input", input);
     const std::string command = "cd " + (files / "").string() +
                                 " && XDG_STATE_HOME=$PWD/state exec " + program.string() + " " +
-                                arguments + " <input >output 2>errors";
+                                arguments + " " + standard_input + " >output 2>errors";
     const pid_t child = fork();
     if (child == 0) {
       if (prepare && !prepare()) _exit(unprepared);
@@ -44,7 +44,8 @@ struct Program : testing::Test {
 
   Scratch files;
   Path program = BUILD_DIR "/catalog-host";
-  long peak_kilobytes = 0;  // of the program that ran last
+  std::string standard_input = "<input";  // its redirection
+  long peak_kilobytes = 0;                // of the program that ran last
 };
 
 TEST_F(Program, RunsEveryExampleWithoutAnError) {
@@ -125,6 +126,30 @@ TEST_F(Program, SavesNothingWhenItCannotStart) {
   EXPECT_THAT(text("errors"), HasSubstr("unmounted/catalog is a link to drive/catalog, which leads "
                                         "nowhere: mount the drive"));
   EXPECT_FALSE(is_present(files / "saved"));
+}
+
+// One from which no input can come: the program would run an empty session, or wait for ever where
+// a closed one left its number to the next pipe that it opens.
+TEST_F(Program, RefusesAStandardInputThatCannotBeRead) {
+  fs::create_directory(files / "folder");
+  const auto in_time = [] {
+    alarm(20);
+    return true;
+  };
+  for (const auto& [redirection, cause] : {std::pair{"<folder", "a folder, which cannot be read"},
+                                           {"<&-", "closed, or open only for writing"},
+                                           {"0>written", "closed, or open only for writing"}}) {
+    SCOPED_TRACE(redirection);
+    standard_input = redirection;
+    EXPECT_EQ(run("--save saved", "", in_time), 2);
+    EXPECT_EQ(text("errors"), "error: the standard input is " + std::string(cause) +
+                                  "; give the input in a file or a pipe, or name a SCRIPT\n");
+    EXPECT_FALSE(is_present(files / "saved"));
+  }
+  // A SCRIPT needs none.
+  files.write("script", "(menu)\n");
+  EXPECT_EQ(run("--save saved script", "", in_time), 0) << text("errors");
+  EXPECT_TRUE(is_present(files / "saved"));
 }
 
 TEST_F(Program, SaysWhyAModelIsRefused) {
