@@ -152,6 +152,16 @@ TEST_F(Program, RefusesAStandardInputThatCannotBeRead) {
   EXPECT_TRUE(is_present(files / "saved"));
 }
 
+// As when the model management that the settings couple lacks the field that it needs.
+TEST_F(Program, ARefusedCommandIsAnInputThatFailed) {
+  files.write("settings", R"((:integration 11 :license-free-modules ("Tessalorn")))");
+  EXPECT_EQ(run("--settings settings", "LoadStandardPart\n(panel)\n"), 1);
+  EXPECT_EQ(text("errors"),
+            "error: stdin:1: Model management has no field \"RELEASE_STATE\". Ask its "
+            "administrator to add the field.\n");
+  EXPECT_THAT(text("output"), HasSubstr("No panel is open."));
+}
+
 TEST_F(Program, SaysWhyAModelIsRefused) {
   const std::pair<std::string, std::string> cases[] = {
       {"", "model:1: the file is empty"},
