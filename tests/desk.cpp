@@ -96,7 +96,7 @@ void AsAUser::become() const {
 std::string AsAUser::reason_to_skip(int status, const Scratch& files) {
   if (status == unprepared) return "the program cannot run as another user";
   if (status == out_of_reach)
-    return "nobody may not enter " + (files / "").string() +
+    return "nobody cannot reach " + (files / "").string() +
            ", where the test puts the program for nobody to run";
   return {};
 }

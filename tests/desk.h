@@ -58,7 +58,7 @@ class AsAUser {
   // In the child, before it runs the program: becomes nobody where it is root. Ends the child with
   // one of the statuses above when that fails.
   void become() const;
-  // Skips the test when the child ended with one of them, with the reason.
+  // Why a test is skipped whose child ended with one of them; empty for any other status.
   static std::string reason_to_skip(int status, const Scratch& files);
 
  private:
