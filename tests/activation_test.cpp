@@ -236,8 +236,7 @@ TEST(ModelManagement, AFailedCheckCancelsTheDialogsThatRunIt) {
     for (const char* command :
          {"CopyStandardPart", "CopyLinearStandardPart", "CopyRadialStandardPart",
           "ReplaceStandardPart", "StoreStandardPart"}) {
-      const std::string errors = desk.type(command);
-      EXPECT_THAT(errors + desk.output(), HasSubstr(reason));
+      EXPECT_THAT(desk.type(command), HasSubstr(reason));
       EXPECT_EQ(desk.dialog_is_open(), *reason == '\0') << settings << command;
     }
   }

@@ -1,5 +1,6 @@
 #include "desk.h"
 
+#include <grp.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -74,6 +75,30 @@ Path Scratch::write(const std::string& name, const std::string& text) const {
   make_directories((path_ / name).parent_path());
   static_cast<void>(write_file(path_ / name, text, {}));
   return path_ / name;
+}
+
+AsAUser::AsAUser(const Scratch& files) : program_(BUILD_DIR "/catalog-host") {
+  if (geteuid() != 0) return;
+  const Path copy = files / "program";
+  make_directories(copy);
+  for (const char* name : {"catalog-host", "CATALOG.so"})
+    std::filesystem::copy_file(Path(BUILD_DIR) / name, copy / name);
+  program_ = copy / "catalog-host";
+}
+
+void AsAUser::become(const std::vector<gid_t>& groups) const {
+  if (geteuid() != 0) return;
+  if (setgroups(groups.size(), groups.data()) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+    _exit(unprepared);
+  if (access(program_.c_str(), X_OK) != 0) _exit(out_of_reach);
+}
+
+std::string AsAUser::reason_to_skip(int status, const Scratch& files) {
+  if (status == unprepared) return "the program cannot run as another user";
+  if (status == out_of_reach)
+    return "nobody cannot reach " + (files / "").string() +
+           ", where the test puts the program for nobody to run";
+  return {};
 }
 
 Desk::Desk(const std::string& model, const std::string& settings) {

@@ -42,6 +42,30 @@ class Scratch {
   Path path_;
 };
 
+// Permissions do not hold for root, so a test of them runs the program as nobody. The build may lie
+// where nobody may enter, as under /root or in a folder of mode 700 that holds a fresh clone, so
+// such a test runs a copy of the program and its module that it puts in its scratch directory.
+class AsAUser {
+ public:
+  static constexpr uid_t nobody = 65534;
+  // The status of a child that could not become nobody, or in which nobody cannot reach the copy.
+  static constexpr int unprepared = 99;
+  static constexpr int out_of_reach = 98;
+
+  // Copies the program into the scratch directory when the tests run as root.
+  explicit AsAUser(const Scratch& files);
+  // What to run: the copy, or the built program itself where the tests do not run as root.
+  const Path& program() const { return program_; }
+  // In the child, before it runs the program: becomes nobody, a member of these groups besides its
+  // own, where it is root. Ends the child with one of the statuses above when that fails.
+  void become(const std::vector<gid_t>& groups = {}) const;
+  // Why a test is skipped whose child ended with one of them; empty for any other status.
+  static std::string reason_to_skip(int status, const Scratch& files);
+
+ private:
+  Path program_;
+};
+
 // The plate lies askew in two turned assemblies, since at the origin every mistake looks right.
 // Holes h1 to h3 and the countersunk c1 and c2 open in its face "top", 10 above its origin.
 extern const std::string rig_model;

@@ -41,7 +41,7 @@ TEST(Load, EveryWayOutButOkLeavesTheModelAsItWas) {
         placed + "DefaultsStandardPart cancel", placed + "LoadLinearLastStandardPart cancel",
         take_own + pick({"h1.top", "h2.top"}) + "cancel",
         placed + ":tbgr-in-memory (pick \"/own\") cancel",
-        std::string("LoadStandardPart :abst 5\n(choose)"), std::string("LoadStandardPart abort")}) {
+        std::string("LoadStandardPart\n(choose)"), std::string("LoadStandardPart abort")}) {
     SCOPED_TRACE(input);
     Desk desk(rig_model_with(own_part));
     const std::string before = desk.model();

@@ -1,4 +1,3 @@
-#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sched.h>
@@ -21,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The status of a child that `prepare` could not prepare.
-constexpr int unprepared = 99;
+constexpr int unprepared = AsAUser::unprepared;
 
 // The real program, run in a scratch directory.
 struct Program : testing::Test {
@@ -34,8 +33,8 @@ struct Program : testing::Test {
       if (fs::is_regular_file(fs::symlink_status(files / name))) fs::remove(files / name);
     }
     const std::string command = "cd " + (files / "").string() +
-                                " && XDG_STATE_HOME=$PWD/state exec " + host + " " + arguments +
-                                " <input >output 2>errors";
+                                " && XDG_STATE_HOME=$PWD/state exec " + program.string() + " " +
+                                arguments + " " + standard_input + " >output 2>errors";
     const pid_t child = fork();
     if (child == 0) {
       if (prepare && !prepare()) _exit(unprepared);
@@ -50,21 +49,19 @@ struct Program : testing::Test {
   }
   std::string text(const std::string& name) { return read_file(files / name); }
 
-  // Lets other users run the program in the scratch folder, also where the build lies in a folder
-  // that only its owner may enter: the program is copied into the folder, which all may enter.
-  void open_to_others() {
-    make_directories(files / "bin");
-    for (const char* name : {"catalog-host", "CATALOG.so"}) {
-      fs::copy_file(Path(BUILD_DIR) / name, files / "bin" / name,
-                    fs::copy_options::overwrite_existing);
-    }
-    host = (files / "bin/catalog-host").string();
-    for (const Path& folder : {files / "", files / "bin"}) fs::permissions(folder, fs::perms::all);
+  // Lets nobody run the program in the scratch folder, which all may enter, and gives the way to
+  // become nobody there.
+  AsAUser open_to_others() {
+    AsAUser user(files);
+    program = user.program();
+    fs::permissions(files / "", fs::perms::all);
+    return user;
   }
 
   Scratch files;
-  std::string host = BUILD_DIR "/catalog-host";
-  long peak_kilobytes = 0;  // of the program that ran last
+  Path program = BUILD_DIR "/catalog-host";
+  std::string standard_input = "<input";  // its redirection
+  long peak_kilobytes = 0;                // of the program that ran last
 };
 
 TEST_F(Program, RunsEveryExampleWithoutAnError) {
@@ -92,6 +89,21 @@ TEST_F(Program, SavesAfterErrorsAndCancelsAnOpenDialog) {
   EXPECT_THAT(text("saved"), testing::AllOf(HasSubstr("\"bolt\""), Not(HasSubstr("bolt.1")),
                                             Not(HasSubstr("KX-"))));
   EXPECT_EQ(run("", "LoadStandardPart"), 1);
+}
+
+// The rest of a command's line is typed ahead of what follows: the browser that the command opens
+// takes it first, and says at once, at that line, what it does not take.
+TEST_F(Program, SaysAtOnceWhatTheRestOfACommandsLineIsNot) {
+  const std::string refused =
+      " is not expected here; give (choose \"group/name\"), (catalog) to list, (choose) to close\n";
+  const std::string errors = "error: stdin:1: :foo" + refused + "error: stdin:1: :bar" + refused +
+                             "error: stdin:1: 12" + refused;
+  const std::string line = "LoadStandardPart :foo :bar 12";
+  EXPECT_EQ(run("", line), 1);
+  EXPECT_EQ(text("errors"),
+            errors + "error: stdin:1: the input ended while a dialog was open; it is cancelled\n");
+  EXPECT_EQ(run("", line + "\n(choose \"firma/bolt\")\ncancel\n"), 1);
+  EXPECT_EQ(text("errors"), errors);
 }
 
 // Also when the model could not be saved at the end: then the session's work would be lost.
@@ -130,6 +142,40 @@ TEST_F(Program, SavesNothingWhenItCannotStart) {
   EXPECT_THAT(text("errors"), HasSubstr("unmounted/catalog is a link to drive/catalog, which leads "
                                         "nowhere: mount the drive"));
   EXPECT_FALSE(is_present(files / "saved"));
+}
+
+// One from which no input can come: the program would run an empty session, or wait for ever where
+// a closed one left its number to the next pipe that it opens.
+TEST_F(Program, RefusesAStandardInputThatCannotBeRead) {
+  fs::create_directory(files / "folder");
+  const auto in_time = [] {
+    alarm(20);
+    return true;
+  };
+  for (const auto& [redirection, cause] : {std::pair{"<folder", "a folder, which cannot be read"},
+                                           {"<&-", "closed, or open only for writing"},
+                                           {"0>written", "closed, or open only for writing"}}) {
+    SCOPED_TRACE(redirection);
+    standard_input = redirection;
+    EXPECT_EQ(run("--save saved", "", in_time), 2);
+    EXPECT_EQ(text("errors"), "error: the standard input is " + std::string(cause) +
+                                  "; give the input in a file or a pipe, or name a SCRIPT\n");
+    EXPECT_FALSE(is_present(files / "saved"));
+  }
+  // A SCRIPT needs none.
+  files.write("script", "(menu)\n");
+  EXPECT_EQ(run("--save saved script", "", in_time), 0) << text("errors");
+  EXPECT_TRUE(is_present(files / "saved"));
+}
+
+// As when the model management that the settings couple lacks the field that it needs.
+TEST_F(Program, ARefusedCommandIsAnInputThatFailed) {
+  files.write("settings", R"((:integration 11 :license-free-modules ("Tessalorn")))");
+  EXPECT_EQ(run("--settings settings", "LoadStandardPart\n(panel)\n"), 1);
+  EXPECT_EQ(text("errors"),
+            "error: stdin:1: Model management has no field \"RELEASE_STATE\". Ask its "
+            "administrator to add the field.\n");
+  EXPECT_THAT(text("output"), HasSubstr("No panel is open."));
 }
 
 // Where a tree passes its 200 levels, one assembly to a line below the model's own.
@@ -377,16 +423,6 @@ TEST_F(Program, SavesThroughALinkAndKeepsThePermissions) {
   EXPECT_THAT(text("later"), HasSubstr("(part \"a\""));
 }
 
-constexpr uid_t nobody = 65534;
-
-// Becomes nobody, a member of these groups besides its own.
-bool become_nobody(const std::vector<gid_t>& groups = {}) {
-  return setgroups(groups.size(), groups.data()) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
-}
-
-// Permissions do not hold for root, so the program then runs as nobody.
-bool as_a_user() { return geteuid() != 0 || become_nobody(); }
-
 TEST_F(Program, SaysWhatItMayNotReadAndGoesOn) {
   files.write("model", "(model (workplane \"sketch\" (profile (0 0) (20 0) (0 20))))");
   ASSERT_EQ(run("--home home", "(catalog)"), 0);
@@ -398,6 +434,8 @@ TEST_F(Program, SaysWhatItMayNotReadAndGoesOn) {
       {"firma", "StoreWpExtrusion :wp (pick \"/sketch\") :gr \"firma\" ok"},
       {"ansi_parts/screws", "DefaultsStandardPart :use-ansi ok"},
   };
+  const AsAUser user(files);
+  program = user.program();
   for (const auto& [folder, input] : cases) {
     SCOPED_TRACE(input);
     for (const auto& file : fs::recursive_directory_iterator(files / ""))
@@ -405,9 +443,13 @@ TEST_F(Program, SaysWhatItMayNotReadAndGoesOn) {
     fs::permissions(files / "", fs::perms::all);
     const Path unreadable = files / "home/catalog" / folder;
     fs::permissions(unreadable, fs::perms::none);
-    const int status = run("--home home --model model", input, as_a_user);
+    const int status = run("--home home --model model", input, [&] {
+      user.become();
+      return true;
+    });
     fs::permissions(unreadable, fs::perms::owner_all);
-    if (status == unprepared) GTEST_SKIP() << "the program cannot run as another user";
+    if (const std::string reason = AsAUser::reason_to_skip(status, files); !reason.empty())
+      GTEST_SKIP() << reason;
 
     EXPECT_EQ(status, 1);
     const std::string cause =
@@ -429,11 +471,16 @@ TEST_F(Program, TakesAStoreThatCannotBeReadNowForNoDamage) {
     fs::permissions(file, fs::perms::all);
   fs::permissions(files / "", fs::perms::all);
   fs::permissions(files / "home/store.lisp", fs::perms::none);
-  const int status =
-      run("--home home", "DefaultsStandardPart :use-ansi ok\nDefaultsStandardPart :use-jis ok\n",
-          as_a_user);
+  const AsAUser user(files);
+  program = user.program();
+  const int status = run(
+      "--home home", "DefaultsStandardPart :use-ansi ok\nDefaultsStandardPart :use-jis ok\n", [&] {
+        user.become();
+        return true;
+      });
   fs::permissions(files / "home/store.lisp", fs::perms::owner_all);
-  if (status == unprepared) GTEST_SKIP() << "the program cannot run as another user";
+  if (const std::string reason = AsAUser::reason_to_skip(status, files); !reason.empty())
+    GTEST_SKIP() << reason;
 
   EXPECT_EQ(status, 1);
   const std::string errors = text("errors");
@@ -463,18 +510,22 @@ TEST_F(Program, UsesACatalogueThatItMayOnlyRead) {
   ASSERT_EQ(run("--home home"), 0);
   const Path catalogue = files / "home/catalog";
   fs::remove_all(catalogue / "jis_parts");
-  open_to_others();
+  const AsAUser user = open_to_others();
   fs::permissions(files / "home", fs::perms::all);
   const std::pair<std::string, std::function<bool()>> readers[] = {
       {"Read-only file system", [&] { return mount_read_only(catalogue); }},
-      {"Permission denied", [] { return become_nobody(); }},
+      {"Permission denied",
+       [&] {
+         user.become();
+         return true;
+       }},
   };
   int ran = 0;
   for (const auto& [cause, reader] : readers) {
     SCOPED_TRACE(cause);
     const int status = run("--home home --model model",
                            "(catalog)\nStoreStandardPart (pick \"/a\") :gr \"firma\" ok\n", reader);
-    if (status == unprepared) continue;
+    if (!AsAUser::reason_to_skip(status, files).empty()) continue;
     ++ran;
     EXPECT_EQ(status, 1);
     const std::string errors = text("errors");
@@ -503,7 +554,8 @@ TEST_F(Program, AChangeKeepsTheGroupOfTheFilesThatItReplaces) {
             0);
   files.write("home/favorites.lisp", "(favorites \"firma/bolt\")");
   fs::remove(files / "home/.store.lisp.lock");
-  open_to_others();
+  const AsAUser user = open_to_others();
+  constexpr uid_t nobody = AsAUser::nobody;
   const auto give = [&](const std::string& name, uid_t owner, gid_t group, mode_t mode) {
     EXPECT_EQ(chown((files / name).c_str(), owner, group), 0) << name;
     EXPECT_EQ(chmod((files / name).c_str(), mode), 0) << name;
@@ -518,9 +570,12 @@ TEST_F(Program, AChangeKeepsTheGroupOfTheFilesThatItReplaces) {
       "DefaultsStandardPart :use-ansi ok\n"
       "RemoveFavoriteStandardPart :favorite (choose \"firma/bolt\") ok\n"
       "StoreWpExtrusion :wp (pick \"/sketch\") :gr (choose \"firma/sketch\") ok\n";
-  const int status =
-      run("--home home --model model", change, [] { return become_nobody({office}); });
-  if (status == unprepared) GTEST_SKIP() << "the program cannot run as another user";
+  const int status = run("--home home --model model", change, [&] {
+    user.become({office});
+    return true;
+  });
+  if (const std::string reason = AsAUser::reason_to_skip(status, files); !reason.empty())
+    GTEST_SKIP() << reason;
   EXPECT_EQ(status, 0) << text("errors");
   Texts kept = shared;
   kept.insert(kept.end(), {"home/.store.lisp.lock", "home/.favorites.lisp.lock"});
@@ -540,7 +595,12 @@ TEST_F(Program, AChangeKeepsTheGroupOfTheFilesThatItReplaces) {
   files.write("home/favorites.lisp", "(favorites \"firma/bolt\")");
   give("home/favorites.lisp", nobody, office, 0664);
   give("home/.favorites.lisp.lock", 0, 0, 0644);
-  EXPECT_EQ(run("--home home --model model", change, [] { return become_nobody(); }), 1);
+  EXPECT_EQ(run("--home home --model model", change,
+                [&] {
+                  user.become();
+                  return true;
+                }),
+            1);
   const std::string errors = text("errors");
   EXPECT_THAT(errors, HasSubstr("home/store.lisp now belongs to the group "));
   EXPECT_THAT(errors, HasSubstr(", not to 4242, which this user may not give it"));

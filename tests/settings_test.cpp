@@ -28,21 +28,57 @@ TEST(Defaults, SurviveARestartAndChangeTheMainGroup) {
   EXPECT_EQ(desk.addon().browser.main_group(), "chinese_parts");
 }
 
+// Another host that shares the home stores its defaults after this one started: before the dialog
+// opens, and while it is open. Only what this one's user changes is written over them.
 TEST(Defaults, KeepWhatAnotherHostStoredMeanwhile) {
   Desk desk;
-  desk.files().write("home/store.lisp", R"((store (record "other" "key" (1))))");
-  desk.run("DefaultsStandardPart ok");
+  const auto another_stores = [&](const std::string& defaults) {
+    desk.files().write("home/store.lisp",
+                       R"((store (record "other" "key" (1)) (record "Quorvantis" )"
+                       R"("Quorvantis_standard_parts" (:default_material "oak" )" +
+                           defaults + ")))");
+  };
+  another_stores(R"(:message_unknown_material t :exact_models nil :standards "ANSI")");
+  EXPECT_THAT(desk.run("DefaultsStandardPart (panel)"),
+              testing::AllOf(HasSubstr("(*) ANSI"), HasSubstr("(*) Exact"), HasSubstr("[x] Warn")));
+  desk.run(":v_ver ok");
+  EXPECT_EQ(
+      stored_defaults(desk),
+      R"((:default_material "steel" :message_unknown_material t :exact_models t :standards "ANSI"))");
+  EXPECT_EQ(desk.addon().browser.main_group(), "ansi_parts");
+
+  desk.run("DefaultsStandardPart :meld :off");
+  another_stores(R"(:message_unknown_material t :exact_models nil :standards "JIS")");
+  desk.run("ok");
+  EXPECT_EQ(
+      stored_defaults(desk),
+      R"((:default_material "steel" :message_unknown_material nil :exact_models nil :standards "JIS"))");
+  EXPECT_EQ(desk.addon().browser.main_group(), "jis_parts");
   EXPECT_THAT(read_file(desk.files() / "home/store.lisp"), HasSubstr("other"));
 }
 
+// The session's, or stored by another host, as one of another version would.
 TEST(Defaults, AnUnknownOrUninstalledStandardCannotBeChosenButSurvives) {
   Desk desk;
   std::filesystem::remove_all(desk.files() / "home/catalog/jis_parts");
   for (const char* standard : {"JIS", "GOST"}) {
-    desk.host().environment.set(variable::kx_catalog_standards_name, standard);
-    EXPECT_THAT(desk.type("DefaultsStandardPart :use-jis ok"),
-                HasSubstr("JIS (:use-jis) is disabled"));
-    EXPECT_THAT(stored_defaults(desk), HasSubstr(standard));
+    for (const bool stored : {false, true}) {
+      SCOPED_TRACE(std::string(standard) + (stored ? " stored" : " of the session"));
+      std::filesystem::remove(desk.files() / "home/store.lisp");
+      if (stored) {
+        desk.files().write("home/store.lisp",
+                           R"((store (record "Quorvantis" "Quorvantis_standard_parts" )"
+                           R"((:standards ")" +
+                               std::string(standard) + "\")))");
+      } else {
+        desk.host().environment.set(variable::kx_catalog_standards_name, standard);
+      }
+      EXPECT_THAT(desk.type("DefaultsStandardPart :use-jis ok"),
+                  HasSubstr("JIS (:use-jis) is disabled"));
+      EXPECT_THAT(stored_defaults(desk), HasSubstr(standard));
+      EXPECT_EQ(desk.host().environment.symbol_value(variable::kx_catalog_standards_name),
+                Value(standard));
+    }
   }
 }
 

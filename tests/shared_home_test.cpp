@@ -372,6 +372,22 @@ TEST(SharedHome, AFavouriteChangesOnlyWhatItsHostChanged) {
             "  \"firma/bolt\")\n");
 }
 
+// Host A runs; B stores its standard and ends; then A's user changes only the representation.
+TEST(SharedHome, ADefaultChangesOnlyWhatItsHostChanged) {
+  const Scratch files;
+  make_home(files);
+  Running changing({"--home", (files / "home").string()}, files / "a.errors");
+  changing.give(show);
+  ASSERT_TRUE(changing.await(shown)) << changing.output();
+
+  const Outcome other = run(files, "DefaultsStandardPart :use-ansi ok\n");
+  EXPECT_EQ(other.status, 0) << other.errors;
+  changing.give("DefaultsStandardPart :v_ver ok\n");
+  EXPECT_EQ(changing.finish(), 0) << read_file(files / "a.errors");
+  EXPECT_THAT(read_file(files / "home/store.lisp"),
+              HasSubstr(":exact_models t :standards \"ANSI\""));
+}
+
 // The file's lock, as another host would hold it.
 class Held {
  public:

@@ -50,8 +50,9 @@ bool check_release_field(Module& module) {
       module.get(variable::kx_catalog_qd_use_symb_version)) {
     return true;
   }
-  module.displays.display(module.text(Message::release_field_missing, {field}));
-  module.displays.display(module.text(Message::release_field_remedy));
+  // An error with its remedy, as the check's other refusals are: the command does not run.
+  module.displays.vn_display_error(module.text(Message::release_field_missing, {field}) + " " +
+                                   module.text(Message::release_field_remedy));
   return false;
 }
 

@@ -61,10 +61,25 @@ void take(Module& module, const Value& record, const Field& field) {
   module.set(field.variable, record.property(field.key));
 }
 
-// A stored standard is not validated, on purpose.
-void take_stored_standard(Module& module) {
-  const std::optional<Value> record = read_record(module, defaults_key);
-  if (record && record->property(standards_field.key)) take(module, *record, standards_field);
+Defaults session_defaults(const Module& module) {
+  return {.warn_unknown_material = static_cast<bool>(module.get(warning_field.variable)),
+          .simplified = static_cast<bool>(module.get(representation_field.variable)),
+          .standard = module.get(standards_field.variable)};
+}
+
+void set_session_defaults(Module& module, const Defaults& defaults) {
+  module.set(warning_field.variable, defaults.warn_unknown_material);
+  module.set(representation_field.variable, defaults.simplified);
+  module.set(standards_field.variable, defaults.standard);
+}
+
+// A key that the record lacks gives false, and a stored standard is not validated, on purpose.
+Defaults stored_over(Defaults defaults, const std::optional<Value>& record) {
+  if (!record) return defaults;
+  defaults.warn_unknown_material = static_cast<bool>(record->property(warning_field.key));
+  defaults.simplified = static_cast<bool>(record->property(representation_field.key));
+  if (const Value& standard = record->property(standards_field.key)) defaults.standard = standard;
+  return defaults;
 }
 
 }  // namespace
@@ -74,14 +89,25 @@ void read_stored_settings(Module& module) {
     module.set(variable::kx_catalog_standards_name, variable::fallback_standard);
   if (!persistence_is_on(module)) return;
 
-  if (const std::optional<Value> record = read_record(module, defaults_key)) {
-    take(module, *record, warning_field);
-    take(module, *record, representation_field);
-  }
-  take_stored_standard(module);
+  set_session_defaults(module, current_defaults(module));
   if (const std::optional<Value> record = read_record(module, last_part_key)) {
     for (const Field& field : last_part_fields) take(module, *record, field);
   }
+}
+
+Defaults current_defaults(Module& module) {
+  const Defaults session = session_defaults(module);
+  return persistence_is_on(module) ? stored_over(session, read_record(module, defaults_key))
+                                   : session;
+}
+
+void set_defaults(Module& module, const Defaults& shown, const Defaults& chosen) {
+  Defaults defaults = current_defaults(module);
+  if (chosen.warn_unknown_material != shown.warn_unknown_material)
+    defaults.warn_unknown_material = chosen.warn_unknown_material;
+  if (chosen.simplified != shown.simplified) defaults.simplified = chosen.simplified;
+  if (chosen.standard != shown.standard) defaults.standard = chosen.standard;
+  set_session_defaults(module, defaults);
 }
 
 void store_default_window_size(Module& module) {
@@ -115,7 +141,10 @@ Value kx_catalog_set_standards_name(Module& module, const Value& name,
                                     bool read_from_persistent_data) {
   const std::string before = standards_name(module);
   module.set(variable::kx_catalog_standards_name, name);
-  if (read_from_persistent_data) take_stored_standard(module);
+  if (read_from_persistent_data) {
+    module.set(variable::kx_catalog_standards_name,
+               stored_over(session_defaults(module), read_record(module, defaults_key)).standard);
+  }
   return standards_name(module) == before ? Value() : module.browser.kx_cat_uict_init();
 }
 

@@ -11,6 +11,21 @@ namespace catalog {
 void read_stored_settings(Module& module);
 // Gives the catalogue's main window its first size, whatever the persistence switches say.
 void store_default_window_size(Module& module);
+
+// What the defaults dialog shows and sets.
+struct Defaults {
+  bool warn_unknown_material = false;
+  bool simplified = false;
+  Value standard;
+};
+// The defaults as they stand now: as stored, since another host that shares the store may have
+// changed them after this session read them, and else the session's own.
+Defaults current_defaults(Module& module);
+// Sets in the session the defaults as they stand now, and over them those that differ in `chosen`
+// from what was `shown`: a host writes only what its user changed, and what another host stored
+// while the dialog was open stays.
+void set_defaults(Module& module, const Defaults& shown, const Defaults& chosen);
+// Stores the session's defaults.
 void store_defaults(Module& module);
 // False when nothing was stored.
 bool kx_catalog_set_persist_data_last_part(Module& module);

@@ -40,14 +40,19 @@ class System : public Interface {
   virtual void vn_subscribe_event(const Event& event, std::function<void()> handler) = 0;
 };
 
-// Property lists that outlast the host, under an application and a key. It reports its own
-// failures to the user and does not throw.
+// Property lists that outlast the host, under an application and a key. Several hosts, each of
+// another user or the same, may share one store at once. It reports its own failures to the user
+// and does not throw.
 class PersistentData : public Interface {
  public:
-  // Empty when there is no such record.
+  // The record as it stands in the store now, read afresh: also one that another host wrote after
+  // this one started, since the module reads a record again before it shows it in a dialog and
+  // before it writes its user's changes over it. This host's own record that could not be written
+  // yet counts as newer. Empty when there is no such record.
   virtual std::optional<Value> vn_get_persistent_data(const std::string& application,
                                                       const std::string& key) = 0;
-  // Replaces the whole record; false when it could not be kept.
+  // Replaces the whole record and no other: records that other hosts wrote meanwhile stay. False
+  // when it could not be kept.
   virtual bool vn_set_persistent_data(const std::string& application, const std::string& key,
                                       Value record) = 0;
   // Why the records could not be read when they were last read, as for a damaged file or one that

@@ -60,17 +60,20 @@ class VorgabenDialog : public Dialog {
   }
 
  private:
+  // The defaults as they stand when it opens, which another host may have stored since this one
+  // started.
   void initialize() override {
+    shown_ = current_defaults(module_);
     for (const Standard& standard : standards) {
       Cell<bool> chosen{slot(standard.variable)};
-      chosen.set(standard_at_start_ == standard.name);
+      chosen.set(shown_.standard == Value(standard.name));
       if (!standard.main_group) continue;
       vn_set_variable_status(
           chosen,
           {.enable = module_.library.kx_catalog_check_installed_standard(standard.main_group)});
     }
-    meld_.set(static_cast<bool>(module_.get(variable::kx_catalog_warning_werkst)));
-    v_ver_.set(static_cast<bool>(module_.get(variable::kx_catalog_ver_darst)));
+    meld_.set(shown_.warn_unknown_material);
+    v_ver_.set(shown_.simplified);
     v_exakt_.set(!v_ver_);
   }
 
@@ -78,19 +81,21 @@ class VorgabenDialog : public Dialog {
 
   // A standard that is unknown or not installed stays until another is chosen.
   Value ok() override {
-    module_.set(variable::kx_catalog_ver_darst, *v_ver_);
-    module_.set(variable::kx_catalog_warning_werkst, *meld_);
+    Defaults chosen{
+        .warn_unknown_material = *meld_, .simplified = *v_ver_, .standard = shown_.standard};
     for (const Standard& standard : standards) {
       if (!Cell<bool>(slot(standard.variable))) continue;
-      module_.set(variable::kx_catalog_standards_name, standard.name);
+      chosen.standard = standard.name;
       break;
     }
+    set_defaults(module_, shown_, chosen);
     if (standards_name(module_) != standard_at_start_) module_.browser.kx_cat_uict_init();
     store_defaults(module_);
     return module_.browser.kx_cat_uict_init();
   }
 
   std::string standard_at_start_ = standards_name(module_);
+  Defaults shown_;
   Cell<bool> meld_{slot("meld")};        // warn about an unknown material
   Cell<bool> v_exakt_{slot("v_exakt")};  // exact models
   Cell<bool> v_ver_{slot("v_ver")};      // simplified models

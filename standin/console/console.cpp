@@ -243,8 +243,15 @@ void Console::handle(const Input& input) {
   if (Value choice = addon_.browser.choose(datum)) loop.feed(std::move(choice));
 }
 
+// What it does not take is shown at once, also for the rest of the command's line.
 std::optional<Value> Console::ask(const std::string& prompt) {
-  while (std::optional<Input> input = next(prompt)) {
+  for (;;) {
+    std::optional<Input> input;
+    if (std::optional<Value> ahead = host_.loop.take_typed_ahead()) {
+      input = Input{std::move(*ahead)};
+    } else if (!(input = next(prompt))) {
+      break;
+    }
     if (input->datum.is_symbol("abort")) throw Aborted();
     if (input->datum.is_symbol("cancel")) return std::nullopt;
     try {

@@ -1,6 +1,9 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -10,8 +13,40 @@
 #include "standin/console/console.h"
 #include "standin/console/signals.h"
 
+namespace {
+
+// A closed one of the three would be taken by the next file or pipe that is opened, which the
+// program would then read as its input or write its output into. /dev/null takes its place, opened
+// so that each use fails as it would on the closed one.
+void hold_closed_standard_descriptors() {
+  for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (held >= 0 && held != descriptor) {
+      dup2(held, descriptor);
+      close(held);
+    }
+  }
+}
+
+// Read where no SCRIPT is given; a stream that can never give input is no empty session.
+void check_standard_input() {
+  const char* remedy = "; give the input in a file or a pipe, or name a SCRIPT";
+  struct stat status {};
+  if (fstat(STDIN_FILENO, &status) == 0 && S_ISDIR(status.st_mode))
+    throw standin::Error(std::string("the standard input is a folder, which cannot be read") +
+                         remedy);
+  const int flags = fcntl(STDIN_FILENO, F_GETFL);
+  if (flags != -1 && (flags & O_ACCMODE) == O_WRONLY)
+    throw standin::Error(std::string("the standard input is closed, or open only for writing") +
+                         remedy);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace standin;
+  hold_closed_standard_descriptors();
   std::ios::sync_with_stdio(false);
   // The model must still be saved when whoever reads the output has gone.
   std::signal(SIGPIPE, SIG_IGN);
@@ -29,6 +64,7 @@ int main(int argc, char** argv) {
       std::cout << usage_text << '\n' << input_text;
       status = 0;
     } else {
+      if (!options.script) check_standard_input();
       options.module = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "CATALOG.so";
       const auto user = isatty(STDIN_FILENO) != 0 ? Console::User::person : Console::User::script;
       status = run_program(options, input, user, std::cout, std::cerr);

@@ -193,6 +193,14 @@ std::optional<std::string> Loop::take_buffered() {
   return line;
 }
 
+std::optional<Value> Loop::take_typed_ahead() {
+  Action& action = current();
+  if (action.called || action.inputs.empty()) return std::nullopt;
+  Value input = std::move(action.inputs.front());
+  action.inputs.pop_front();
+  return input;
+}
+
 // What a state machine calls
 
 void Loop::init_state_form(const std::string& /*state*/, int number) {

@@ -109,6 +109,10 @@ class Loop : public ActionLoop, public Highlights {
   std::string or_rows(const Value& input) const;
   // The next line that a dialog has queued.
   std::optional<std::string> take_buffered();
+  // The next argument that the running command was given on its line and has not read, for a
+  // question or the browser that opens before it does: that input was typed ahead of all that
+  // follows. None for a called action, whose arguments its caller gives.
+  std::optional<Value> take_typed_ahead();
 
   // Cancels the waiting actions from the top, stopping at one that runs, and tells the user of
   // each when a dialog of the title `starting` is what cancels them. One that waits again after its

@@ -39,7 +39,8 @@ bool PersistentStore::leads_nowhere() {
 void PersistentStore::refresh() {
   if (damaged_) return;
   try {
-    if (is_present(file_)) records_ = read();
+    // One that was removed holds nothing, and what it held is not written again.
+    records_ = is_present(file_) ? read() : Records();
     // This host's, and newer than what the file has.
     for (const auto& [name, value] : unsaved_) records_[name] = value;
     failure_.reset();
@@ -74,6 +75,12 @@ PersistentStore::Records PersistentStore::read() const {
 
 std::optional<Value> PersistentStore::vn_get_persistent_data(const std::string& application,
                                                              const std::string& key) {
+  // Another host may have written the file since; a rename replaces it whole, so it is read without
+  // the lock. One that cannot be read now gives what was read last, and the next write says so.
+  try {
+    refresh();
+  } catch (const ReadFailure&) {
+  }
   const auto found = records_.find({application, key});
   if (found == records_.end()) return std::nullopt;
   return found->second;
