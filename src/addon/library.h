@@ -56,13 +56,14 @@ struct TableAttributes {
 // Loading a part from the catalogue. Each loader first empties `kx_catalog_part_to_pos` and
 // `kx_cat_uict_something_selected`. Only on success does it set them, to a new instance under the
 // root and true, and all seven last-part settings (`addon/variables.h`). A loader that loads
-// nothing leaves them empty, and the model as it was. The instance bears the entry's own name,
-// made unique under the root as `Modelling` makes names unique ("din125-6.4", then
-// "din125-6.4.1"), and stands where its entry puts it, each load alike: at the global origin with
-// the global axes, for an entry that gives its part no frame of its own. The module's seats are
-// all absolute, so a part stays there only when the user places it nowhere. A catalogue whose
-// directory is gone, as when its drive was unmounted while the host runs, is an error that names
-// it, here and in `Library`, never an empty catalogue.
+// nothing leaves them empty, and the model as it was. The instance bears the name of the part
+// that the entry holds, or for a table's row the row's part (the row "M8x25" of
+// "normteile/screws/din933" gives "din933-m8x25", never "din933"), made unique under the root as
+// `Modelling` makes names unique ("din125-6.4", then "din125-6.4.1"), and stands where its entry
+// puts it, each load alike: at the global origin with the global axes, for an entry that gives its
+// part no frame of its own. The module's seats are all absolute, so a part stays there only when
+// the user places it nowhere. A catalogue whose directory is gone, as when its drive was unmounted
+// while the host runs, is an error that names it, here and in `Library`, never an empty catalogue.
 class Loaders : public Interface {
  public:
   // Opens the browser at the start group, the current standard's main group when none is given,

@@ -22,8 +22,10 @@ class Product : public Interface {
   virtual bool kx_inq_new_zvx_winui() = 0;
   // Creates the product family's ribbon tab of that name, unless it exists. The module always asks
   // for "Quorvantis", and puts its ribbon group there, whatever `custom::*kx-zoravex-name*` holds:
-  // the tab is the family's, and the same for every product of it, while the product name is the
-  // application of the availability entries (`host/menus.h`) and of the stored records.
+  // the tab is the family's, and the same for every product of it, while the product name (that
+  // variable's text) is the `product` of the availability entries (`host/menus.h`, whose
+  // `application` is always "Kestrandel", the host's own name) and the module under which the
+  // dialogs' records are stored.
   virtual void kx_zoravex_create_base_ribbon_if_not_exist(const std::string& tab) = 0;
   // Opens a help document, at the anchor that follows a "#", and returns; reports a failure
   // itself.
@@ -68,7 +70,9 @@ class Startup : public Interface {
   // Deletes the table of what was delivered.
   virtual void kx_catalog_loesche_auslieferungsumfang_ltab() = 0;
   // Defines what each availability name of the ribbon's items runs ("LoadStandardPart" runs
-  // "kx-catalog-laden-dialog :neu :on").
+  // "kx-catalog-laden-dialog :neu :on"): a command and its input, as a menu button carries them.
+  // docs/real-host.md, "Availability names", lists every name that the module's ribbon names,
+  // with the command and input that the stand-in defines for it.
   virtual void kx_catalog_define_avail_cmds() = 0;
 
   // Read the catalogue's data files into logical tables: the named one, the attribute files, the

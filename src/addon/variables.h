@@ -5,7 +5,10 @@
 // The global variables through which the module and the add-on's other modules talk.
 namespace catalog::variable {
 
-// Set by the other modules before this one is loaded.
+// Set by the other modules before this one is activated (`kx-catalog-activate`): activation and
+// the dialogs read them; `*kx-normteil-verz*` already before `catalog_initialize`, which builds the
+// program paths from it. Setting them all before `catalog_initialize`, as the stand-in does, is
+// simplest.
 
 // The product's name, under which its records are stored.
 inline constexpr const char* kx_zoravex_name = "custom::*kx-zoravex-name*";

@@ -28,9 +28,12 @@ inline const Keyword top_prompt_input{"top-prompt"};
 
 // The host's action loop: a stack of action records, each with its own arguments, last input,
 // termination, result and highlights. Every function but the two `eval` ones concerns the topmost
-// record. D is a dialog's symbol ("kx-catalog-modul::kx-pnull-dialog"), NAME the same without its
-// package; the keys are those of `DialogFramework::set_transition`, and a key without a procedure
-// runs nothing. The loop drives a record like this:
+// record. A dialog has a panel when its registration (`DialogFramework::set_dialog_ui_data`) has
+// a `panel_name` that is not empty, whatever its title; that is the panel that the rules below and
+// the nested input loops (docs/real-host.md) speak of. D is a dialog's symbol
+// ("kx-catalog-modul::kx-pnull-dialog"), NAME the same without its package; the keys are those of
+// `DialogFramework::set_transition`, and a key without a procedure runs nothing. The loop drives a
+// record like this:
 //
 // - Start: push the record, run `pers::NAME_entry` (it builds a panel), call `Call::start`.
 // - Waiting: when the machine returns, the action waits at a prompt if the last
@@ -53,9 +56,12 @@ inline const Keyword top_prompt_input{"top-prompt"};
 //   exception. A `std::exception` (`Error` among them) is shown with `Displays::vn_display_error`;
 //   the host's own abort (any other type that it throws from an input loop) drops the remaining
 //   arguments and shows nothing. Then `Call::exception`: the exception state never waits, and
-//   the action ends as above. It leaves the model as it is, without a return to the checkpoint,
-//   so that nothing the dialog made is lost; the host does nothing to it either. What escapes the
-//   exception state is shown, and ends it all the same.
+//   the action ends as above. The user's abort given to an action that waits, at a prompt or in a
+//   subaction, where none of the module's code runs and so nothing is thrown, is taken the same
+//   way: the loop calls that machine with `Call::exception` itself, and shows nothing. It leaves
+//   the model as it is, without a return to the checkpoint, so that nothing the dialog made is
+//   lost; the host does nothing to it either. What escapes the exception state is shown, and ends
+//   it all the same.
 // - The three other transitions that the loop runs, `_exit`, the interrupt and the continue one,
 //   run under the same catch, and what escapes them is shown in the same way, but the loop goes
 //   on as if they had returned: after a failed `_exit` the action ends and is popped all the same,
@@ -73,7 +79,9 @@ class ActionLoop : public Interface {
   // all, the new action is called: objects among its arguments are picks, it never waits, and it
   // ends with OK when its arguments run out. `interrupt`: when an action is on the stack, runs
   // `(D frame2::action-interrupt-by-iaction)` with D the topmost one, and starts above it; an
-  // interrupting action is never called.
+  // interrupting action is never called. D may itself be an interrupting action that waits: the
+  // new one then interrupts it in turn, and each that ends resumes the one below
+  // (docs/real-host.md, "An interrupt").
   virtual Value eval_action_terminateal(const std::string& dialog, StateMachine machine,
                                         const List& arguments) = 0;
   virtual Value eval_action_interrupt(const std::string& dialog, StateMachine machine,
@@ -126,8 +134,13 @@ class ActionLoop : public Interface {
   // reaches its end state without either (its dialog refused to start, or has no panel and is
   // done) gives true for a dialog without a panel, false for one with a panel.
   virtual bool positive_terminate() = 0;
-  // Takes back an OK that was refused, so that the action goes on; the last input becomes
-  // `top_prompt_input`, which the machine reads again.
+  // Takes back the termination that the end state did not accept, so that the action goes on as
+  // before it: an OK that was refused, or a cancel that the machine took back (the module's own
+  // dialogs take back only an OK; another module's may refuse a cancel). Either way the
+  // termination becomes none, so that `match_terminate_transition` and `positive_terminate` answer
+  // as for an action that was never ended, and the last input becomes `top_prompt_input`, which
+  // the machine reads again; it then waits at its top prompt, and takes the inputs that follow,
+  // a later OK or cancel among them. The arguments that a cancel dropped stay dropped.
   virtual void clear_termination() = 0;
   // Marks the action as cancelled and drops its remaining arguments and any pending prompt. Returns
   // to its caller; the machine reaches its end state at the next match.
@@ -150,10 +163,13 @@ class ActionLoop : public Interface {
   // Bracket a command that a dialog calls; they nest, and each successful begin has its end.
   // While one is open a dialog that starts by `eval_action_terminateal` is called, also when it
   // was opened while no action runs (by a procedure of the module that another module calls). A
-  // nested input loop runs inside one, so a command there that ends the open dialog must wait until
-  // the loop has returned (`Displays::vn_display_question`); an interrupting one runs within it and
-  // is never called. Begin may throw `Error` when the host cannot run a command now: the module
-  // takes that as the command's failure, shows it, and runs nothing.
+  // nested input loop may run inside one: the load dialogs open one around the browser
+  // (`Loaders::kx_catalog_laden`), while the replacement dialog's browser and the favourite's
+  // question (`Displays::vn_display_question`) run without one. The host's nested loop behaves the
+  // same either way: a command there that ends the open dialog waits until the loop and the
+  // dialog's code have returned, and so the call has ended, and an interrupting one runs within
+  // it and is never called. Begin may throw `Error` when the host cannot run a command now: the
+  // module takes that as the command's failure, shows it, and runs nothing.
   virtual void begin_action_call() = 0;
   virtual void end_action_call() = 0;
   // Whether the running action was called, or an action call is open; outside every action, the

@@ -66,7 +66,9 @@ struct VariableUi {
   std::string status_var_symbol{};
 };
 
-// A dialog without a panel leaves all of this empty.
+// The module registers each of its dialogs without a panel with all of this empty. The host tells
+// whether a dialog has a panel by `panel_name` alone: a registration whose `panel_name` is empty
+// has none, whatever else it holds, as one of another module's with a title and no panel.
 struct DialogUiData {
   std::string dialog_title{};
   std::string panel_name{};
@@ -105,9 +107,10 @@ class DialogFramework : public Interface {
   // Registers what the panel shows and how its variables reach the panel; replaces an earlier
   // registration of the dialog.
   virtual void set_dialog_ui_data(const std::string& dialog, DialogUiData data) = 0;
-  // The title of the registration; empty for a dialog without a panel. Fails for a dialog that
-  // was never registered, neither by `set_dialog_ui_data` nor by
-  // `set_action_frame_type_from_action_definition`.
+  // The `dialog_title` of the latest `set_dialog_ui_data`, with a panel or without; empty for a
+  // dialog registered by its frame type alone, and so for each of the module's dialogs without a
+  // panel. Setting the frame type keeps the title. Fails for a dialog that was never registered,
+  // neither by `set_dialog_ui_data` nor by `set_action_frame_type_from_action_definition`.
   virtual std::string get_dialog_title(const std::string& dialog) = 0;
   // Lists the dialog under the title among the host's commands.
   virtual void attach_dialog_to_toolbox(const std::string& dialog, const std::string& title) = 0;

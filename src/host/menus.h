@@ -46,7 +46,11 @@ struct MenuEntry {
 };
 
 // Names a command by its availability name (`Startup::kx_catalog_define_avail_cmds` defines what
-// each runs), within the host application and the product.
+// each runs; docs/real-host.md, "Availability names", lists them), within the host application and
+// the product. The module fills every entry alike: `application` is "Kestrandel", the host's own
+// name, whichever product runs; `product` is the product's name, the text of
+// `custom::*kx-zoravex-name*` as it is at activation ("Veltranix"); `name` is the availability
+// name ("LoadStandardPart").
 struct AvailableCommand {
   std::string application;
   std::string product;

@@ -89,11 +89,14 @@ class Modelling : public Interface {
   // what a return to any other does is the host's choice.
   virtual Checkpoint vn_set_model_checkpoint() = 0;
   virtual void vn_return_to_model_checkpoint(Checkpoint checkpoint) = 0;
-  // Marks that aspect of each object as changed, so that the host saves it. A face, edge, hole
-  // feature or workplane has no contents of its own: either aspect of it marks the contents that
-  // hold it, those of its part or of its owner. (The module marks parts and assemblies, and the
-  // owner that a workplane was made for, which may also be a workplane or a workplane set.) Fails,
-  // and marks none, when any of them may not be changed (`check_modifiable`).
+  // Marks that aspect of each object as changed, so that the host saves it. A part, an assembly
+  // and a workplane set have contents of their own (a set's are the workplanes that it holds):
+  // `instance` marks the object's name and place in its owner, `contents` what it holds. A face,
+  // edge, hole feature or workplane has no contents of its own: either aspect of it marks the
+  // contents that hold it, those of its part or of its owner, a workplane set's for a workplane
+  // in one. (The module marks parts and assemblies by either aspect, and by `contents` the owner
+  // that a workplane was made for, which may also be a workplane or a workplane set.) Fails, and
+  // marks none, when any of them may not be changed (`check_modifiable`).
   virtual void set_path_modified(Aspect aspect, const std::vector<Object>& objects) = 0;
 
   // Make it the current part or workplane; fail for an object of another type.

@@ -36,9 +36,16 @@ struct Arity {
 //   little-endian, starting with the byte-order mark FF FE, every character ASCII;
 // - a trailer of 32 bytes: the ASCII mark "end of constant data", zeros, and at bytes 28-31 the
 //   CRC-32 (that of zlib) of every byte before the trailer.
-// The text is a list of Lisp data: the load-time forms `(in-package P)`, `(use-package P ...)`
-// and `(export S ...)`, and the other items, of which the first is "#.PI". A block that differs
-// from this in any way is damaged.
+// The text is a list of Lisp data, each element either a load-time form or an item:
+// - an element that is a list headed by a symbol is a load-time form, and only three may stand:
+//   `(in-package P)` with one package name, `(use-package P ...)` and `(export S ...)`, each name a
+//   bare symbol. Any other list headed by a symbol (`(defconstant ...)`, `(in-package)`, a name
+//   given as a text as in `(in-package "kx-catalog-modul")` or `(export "x")`, a number in its
+//   place) is a form that cannot run;
+// - every other element is an item, kept as it is: a text, of which the first is "#.PI", a
+//   number, a symbol or keyword standing alone, or a list that a symbol does not head (one headed
+//   by a keyword or a number, say).
+// A block that differs from this in any way is damaged.
 class Runtime : public Interface {
  public:
   // Unpacks the module's constant data, runs its load-time forms (in-package, use-package,
@@ -50,8 +57,10 @@ class Runtime : public Interface {
   // name that the package has no symbol of its own for ("kx-catalog-modul::x", or a bare "x"
   // while it is current) finds the symbol that one of them exports, the first in the order used,
   // and defining, setting or putting a property under that name reaches that symbol; what P does
-  // not export stays hidden. Fails for a damaged block, naming what is wrong, a form that it
-  // cannot run, or a package that use-package names and that does not exist.
+  // not export stays hidden. What P exports later, after this call, becomes visible in the same
+  // way: use-package makes P's exports visible as they stand at each lookup. Fails for a damaged
+  // block, naming what is wrong, a form that it cannot run, or a package that use-package names and
+  // that does not exist.
   virtual List set_VV_data(std::span<const std::uint8_t> block) = 0;
   // Reads one datum of the module's own, evaluating a read-time constant such as "#.PI". NIL for
   // a text without one; fails for a malformed one.

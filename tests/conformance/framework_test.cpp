@@ -28,6 +28,11 @@ TEST_F(Checks, TheFrameworkRefusesWhatTheContractsName) {
       << "a dialog registered by its frame type alone is registered";
   EXPECT_EQ(title, "") << "get_dialog_title gives the empty title for a dialog without a panel, "
                           "as one registered by its frame type alone is";
+  framework.set_dialog_ui_data(framed, {.dialog_title = "Titled"});
+  framework.set_action_frame_type_from_action_definition(framed, FrameType::user_frame);
+  EXPECT_EQ(framework.get_dialog_title(framed), "Titled")
+      << "get_dialog_title gives the registered title also when the panel name is empty, and "
+         "setting the frame type keeps it";
 
   const VariableState missing{.keyword = "missing"};
   const std::pair<VariableState, bool> must[] = {

@@ -61,9 +61,11 @@ class HostUnderTest {
   HostUnderTest& operator=(const HostUnderTest&) = delete;
   virtual ~HostUnderTest() = default;
 
-  // Every interface, in the state in which the host calls `catalog_initialize`: its packages and
-  // the add-on's variables are there (docs/real-host.md, "Loading", steps 1 to 3), the model is
-  // empty, no action runs, and nothing of the module has run. The suite neither loads the module
+  // Every interface, in the state in which the host calls `catalog_initialize`, with all else that
+  // the host makes before `kx-catalog-activate`: its packages, `pers::*actions*`,
+  // `pers::*auto-complete-focus*` and the add-on's variables are there (docs/real-host.md,
+  // "Loading", steps 1 to 3), the model is empty, no action runs, and nothing of the module has
+  // run. The suite neither loads the module
   // nor activates it, so none of the module's procedures and dialogs exist; its own dialog
   // (`probe.h`) drives the loop.
   virtual Module& module() = 0;
@@ -79,9 +81,13 @@ class HostUnderTest {
   //   /rig          an assembly off the origin and turned, which holds
   //   /rig/plate    a part with a plane face, whose normal is not a global axis, and a hole
   //                 feature "h1" with a cone (a countersink), so /rig/plate:h1, and
-  //   /rig/spare    a part that shares the plate's contents;
+  //   /rig/spare    a part that shares the plate's contents and stands elsewhere, so that its
+  //                 face's global frame is not the plate's;
   //   /bought       an assembly with read-only contents, which holds
   //   /bought/nut   a part.
+  // Nothing else: no other object under the root or in these assemblies (the checks make copies
+  // named "copy" in them), no workplane, and no current part or workplane. The root's contents,
+  // /rig's and the plate's may be changed.
   virtual std::string make_model() = 0;
   // A stored catalogue entry that `Loaders::kx_catalog_laden` loads when it is chosen by its path
   // alone, one that needs no row or values; the group that holds it is its path up to the last

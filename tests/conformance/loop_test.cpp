@@ -196,18 +196,31 @@ TEST_F(Loop, AWaitingSelectionTakesItsPickWhenCalledAgain) {
          "picks so far or nothing, never an earlier result";
 }
 
-TEST_F(Loop, ARefusedOkGoesBackToTheTopPrompt) {
-  Probe outer(module, "outer", {length_row});
-  outer.refuse_ok = 1;
-  outer.start();
-  host->user({{Kind::ok}});
-  EXPECT_THAT(outer.log(),
-              ElementsAre("outer: entry", "outer: start", "outer: resume at pers::top-prompt",
-                          "outer: OK refused", "outer: back at the top prompt"))
-      << "clear_termination takes the OK back and makes the last input top_prompt_input, and "
-         "the action goes on";
-  host->user({{Kind::ok}});
-  EXPECT_THAT(outer.log(), Contains("outer: end with OK")) << "after a refused OK, OK ends it";
+TEST_F(Loop, ARefusedOkOrCancelGoesBackToTheTopPrompt) {
+  for (const Kind termination : {Kind::ok, Kind::cancel}) {
+    const bool ok = termination == Kind::ok;
+    const std::string which = ok ? "OK" : "cancel";
+    Probe outer(module, "outer", {length_row});
+    (ok ? outer.refuse_ok : outer.refuse_cancel) = 1;
+    outer.start();
+    host->user({{termination}});
+    EXPECT_THAT(outer.log(),
+                ElementsAre("outer: entry", "outer: start", "outer: resume at pers::top-prompt",
+                            "outer: " + which + " refused", "outer: back at the top prompt"))
+        << "clear_termination takes the " << which
+        << " back and makes the last input top_prompt_input, and the action goes on";
+    outer.log().clear();
+    host->user({typed(length), typed(5), {termination}});
+    EXPECT_THAT(outer.log(),
+                ElementsAre("outer: resume at pers::top-prompt",
+                            "outer: resume at "
+                            "kx-catalog-modul::length",
+                            "outer: length took 5", "outer: resume at pers::top-prompt",
+                            ok ? "outer: end with OK" : "outer: end cancelled", "outer: exit"))
+        << "after a refused " << which
+        << " the termination is none again: the action takes its inputs as before, and the next "
+        << which << " ends it";
+  }
 }
 
 TEST_F(Loop, AnInterruptRunsItsTransitionsAndResumesTheWaitingAction) {

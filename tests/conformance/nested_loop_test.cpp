@@ -188,14 +188,23 @@ TEST_F(NestedLoop, ACommandInsideANestedLoopInterruptsOrEndsItAsACancel) {
        {command(next.symbol())},
        then({"not loaded"}, end_and_start)},
   };
-  for (const auto& [contract, code, inputs, log] : cases) {
-    nested = code;
-    outer.start();
-    outer.log().clear();
-    std::vector<UserInput> given = {typed(run_nested)};
-    given.insert(given.end(), inputs.begin(), inputs.end());
-    host->user(given);
-    EXPECT_EQ(outer.log(), then({"outer: resume at pers::top-prompt"}, log)) << contract;
+  // The load dialogs run the browser inside an action call, the others their loops without one.
+  for (const bool in_action_call : {false, true}) {
+    for (const auto& [contract, code, inputs, log] : cases) {
+      nested = [&, code = code] {
+        if (!in_action_call) return code();
+        module.loop.begin_action_call();
+        code();
+        module.loop.end_action_call();
+      };
+      outer.start();
+      outer.log().clear();
+      std::vector<UserInput> given = {typed(run_nested)};
+      given.insert(given.end(), inputs.begin(), inputs.end());
+      host->user(given);
+      EXPECT_EQ(outer.log(), then({"outer: resume at pers::top-prompt"}, log))
+          << contract << (in_action_call ? ", also inside an action call" : "");
+    }
   }
 }
 

@@ -187,6 +187,13 @@ TEST_F(Runtime, ALoadTimeFormThatCannotRunFails) {
   }
   EXPECT_EQ(runtime.set_VV_data(Layout().block()), List({"#.PI", "second"}))
       << "after those failures a sound block still loads";
+
+  Layout items;
+  items.text = R"(((in-package kx-catalog-modul) "#.PI" 7 :key (1 2) (:a 1)))";
+  EXPECT_EQ(runtime.set_VV_data(items.block()),
+            List({"#.PI", 7, Keyword{"key"}, List{1, 2}, List{Keyword{"a"}, 1}}))
+      << "only a list headed by a symbol is a load-time form; every other element, a list that "
+         "a symbol does not head among them, is an item";
 }
 
 TEST_F(Runtime, ProceduresAndVariablesKeepTheirContracts) {
@@ -230,14 +237,19 @@ TEST_F(Runtime, ThePackagesAndVariablesThatTheModuleNeedsAreThere) {
       << "a name in a package that does not exist fails";
   for (const char* package :
        {"kx-catalog-modul", "kx-catalog-laden", "wex", "custom", "kx-stand", "kx-msg", "kx-strings",
-        "kx-vnvers", "kx-lage", "kx-ersetzen", "kx-nullen", "kx-icon-erzfenst", "kx-icon-modul",
-        "pux", "pers", "frame2"}) {
+        "kx-vnvers", "kx-lage", "kx-ersetzen", "kx-nullen", "kx-icon-erzfenst", "kx-icon-modul"}) {
     EXPECT_NO_THROW(runtime.declare_special(std::string(package) + "::*conformance-probe*"))
         << "the package " << package << " must exist before catalog_initialize";
+  }
+  for (const char* package : {"pux", "pers", "frame2"}) {
+    EXPECT_NO_THROW(runtime.declare_special(std::string(package) + "::*conformance-probe*"))
+        << "the package " << package << " must exist before kx-catalog-activate";
   }
 
   EXPECT_TRUE(runtime.symbol_value("pers::*actions*").is_list())
       << "pers::*actions* must hold a list before kx-catalog-activate";
+  EXPECT_NO_THROW(runtime.symbol_value(variable::kx_normteil_verz))
+      << variable::kx_normteil_verz << " must have a value before catalog_initialize";
   using namespace variable;
   std::vector<const char*> variables = {"pers::*auto-complete-focus*",
                                         kx_zoravex_name,
@@ -273,7 +285,10 @@ TEST_F(Runtime, ThePackagesAndVariablesThatTheModuleNeedsAreThere) {
   variables.insert(variables.end(), reference_window.begin(), reference_window.end());
   for (const char* name : variables) {
     EXPECT_NO_THROW(runtime.symbol_value(name))
-        << name << " must have a value, NIL if nothing else, before the module reads it";
+        << name
+        << " must have a value, NIL if nothing else, before the module reads it: "
+           "pers::*auto-complete-focus* before the first dialog starts, the others before "
+           "kx-catalog-activate";
   }
 }
 

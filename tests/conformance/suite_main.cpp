@@ -9,32 +9,40 @@
 // The GoogleTest options work as ever: --gtest_filter chooses the checks, and --gtest_list_tests
 // lists them, which is all that ctest's discovery asks. Each check runs in a child that this
 // program starts anew with a filter of that one check.
-#include <fcntl.h>
+//
+// Running a check apart takes calls that only Linux has (`prctl`, `/proc/self/exe`) beside POSIX
+// ones (`fork`, `poll`, `waitpid`). Elsewhere, or when CATALOG_CONFORMANCE_IN_ONE_PROCESS is
+// defined, the main is built without them and runs every check in its one process without a limit,
+// as --time-limit=0 does, and says so; the options are read all the same.
+#if !defined(__linux__) && !defined(CATALOG_CONFORMANCE_IN_ONE_PROCESS)
+#define CATALOG_CONFORMANCE_IN_ONE_PROCESS
+#endif
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#ifndef CATALOG_CONFORMANCE_IN_ONE_PROCESS
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <optional>
-#include <string>
-#include <vector>
+#endif
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 const char* const limit_option = "--time-limit=";
 const char* const limit_variable = "CATALOG_CONFORMANCE_TIME_LIMIT";
-// Tells a child which file descriptor takes its verdict.
-const char* const verdict_variable = "CATALOG_CONFORMANCE_VERDICT_FD";
 const double default_limit = 60;
 
 // The time limit in seconds, or why it cannot be one.
@@ -71,6 +79,13 @@ Limit time_limit(int& argc, char** argv) {
   argc = kept;
   return limit;
 }
+
+#ifndef CATALOG_CONFORMANCE_IN_ONE_PROCESS
+
+using Clock = std::chrono::steady_clock;
+
+// Tells a child which file descriptor takes its verdict.
+const char* const verdict_variable = "CATALOG_CONFORMANCE_VERDICT_FD";
 
 std::string checks(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " check" : " checks");
@@ -286,13 +301,17 @@ int supervise(const std::vector<std::string>& arguments, double limit) {
   return 1;
 }
 
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // As given, for the children, which read the options again.
-  const std::vector<std::string> arguments(argv, argv + argc);
+  [[maybe_unused]] const std::vector<std::string> arguments(argv, argv + argc);
   testing::InitGoogleMock(&argc, argv);
+#ifndef CATALOG_CONFORMANCE_IN_ONE_PROCESS
   if (const char* verdict = std::getenv(verdict_variable)) return run_as_child(std::atoi(verdict));
+#endif
 
   const Limit limit = time_limit(argc, argv);
   if (!limit.error.empty()) {
@@ -300,5 +319,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (GTEST_FLAG_GET(list_tests) || limit.seconds == 0) return RUN_ALL_TESTS();
+#ifdef CATALOG_CONFORMANCE_IN_ONE_PROCESS
+  std::printf(
+      "[==========] Running every check in this one process, without a time limit: this build has "
+      "no way to run a check apart, so a check that never returns or that crashes stops the "
+      "run.\n");
+  std::fflush(stdout);
+  return RUN_ALL_TESTS();
+#else
   return supervise(arguments, limit.seconds);
+#endif
 }

@@ -21,10 +21,11 @@ struct Ran {
 
 // Runs the sample with the arguments, and the environment's settings before it. A main that
 // ignores its limit is stopped after a minute, so that this test fails rather than hangs.
-Ran run(const std::string& arguments, const std::string& environment = "") {
+Ran run(const std::string& arguments, const std::string& environment = "",
+        const std::string& sample = SAMPLE) {
   const auto start = std::chrono::steady_clock::now();
   const std::string command = "env -u CATALOG_CONFORMANCE_TIME_LIMIT " + environment +
-                              " timeout -s KILL 60 " SAMPLE " " + arguments + " 2>&1";
+                              " timeout -s KILL 60 " + sample + " " + arguments + " 2>&1";
   Ran run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) {
@@ -94,6 +95,19 @@ TEST(Harness, CtestsDiscoveryAndItsRunOfOneCheckWorkAsEver) {
   EXPECT_THAT(passes.output, HasSubstr("[       OK ] Sample.Passes ("));
   const Ran fails = run("--gtest_filter=Sample.Fails");
   EXPECT_EQ(fails.status, 1) << fails.output;
+}
+
+// As a host team on another system builds it: without the calls that only Linux has.
+TEST(Harness, AMainBuiltWithoutLinuxsCallsRunsEveryCheckInItsOneProcess) {
+  const Ran both =
+      run("--gtest_filter=Sample.Fails:Sample.Passes --time-limit=5", "", SAMPLE_ONE_PROCESS);
+  EXPECT_EQ(both.status, 1) << both.output;
+  for (const char* line : {"Running every check in this one process, without a time limit",
+                           "[  FAILED  ] Sample.Fails (", "[       OK ] Sample.Passes ("}) {
+    EXPECT_THAT(both.output, HasSubstr(line));
+  }
+  const Ran refused = run("--time-limit=soon", "", SAMPLE_ONE_PROCESS);
+  EXPECT_EQ(refused.status, 2) << "the options are read all the same: " << refused.output;
 }
 
 }  // namespace
