@@ -18,7 +18,8 @@ void PartLoaders::kx_catalog_laden(const std::optional<std::string>& start_group
   const std::string usage = "(choose \"group/name\"), (catalog) to list, (choose) to close";
   const std::string prompt = "Choose a part, in " + start_group.value_or(browser_.main_group()) +
                              " or elsewhere [" + usage + "]";
-  while (const std::optional<Value> input = host_.terminal.ask(prompt)) {
+  while (const std::optional<Value> input =
+             host_.terminal.ask(prompt, Terminal::TypedAhead::taken)) {
     const List& form = input->items();
     if (form.size() == 1 && form[0].is_symbol("choose")) return;
     try {

@@ -50,7 +50,9 @@ const char* signal_name(int signal) {
 
 Console::Console(Workstation& workstation, User user)
     : host_(workstation.host), addon_(workstation.addon), user_(user) {
-  host_.terminal.ask = [this](const std::string& prompt) { return ask(prompt); };
+  host_.terminal.ask = [this](const std::string& prompt, Terminal::TypedAhead typed_ahead) {
+    return ask(prompt, typed_ahead);
+  };
 }
 
 Console::~Console() { host_.terminal.ask = nullptr; }
@@ -244,10 +246,12 @@ void Console::handle(const Input& input) {
 }
 
 // What it does not take is shown at once, also for the rest of the command's line.
-std::optional<Value> Console::ask(const std::string& prompt) {
+std::optional<Value> Console::ask(const std::string& prompt, Terminal::TypedAhead typed_ahead) {
   for (;;) {
     std::optional<Input> input;
-    if (std::optional<Value> ahead = host_.loop.take_typed_ahead()) {
+    std::optional<Value> ahead;
+    if (typed_ahead == Terminal::TypedAhead::taken) ahead = host_.loop.take_typed_ahead();
+    if (ahead) {
       input = Input{std::move(*ahead)};
     } else if (!(input = next(prompt))) {
       break;

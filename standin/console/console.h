@@ -43,7 +43,7 @@ class Console {
   void show_panel();
 
   void handle(const Input& input);
-  std::optional<Value> ask(const std::string& prompt);
+  std::optional<Value> ask(const std::string& prompt, Terminal::TypedAhead typed_ahead);
   bool handle_aside(const Input& input);
   void print_view(const std::string& view);
   void help();

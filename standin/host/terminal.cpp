@@ -30,7 +30,7 @@ void Terminal::warn(const std::string& text) {
 }
 
 bool Terminal::vn_display_question(const std::string& text) {
-  while (const std::optional<Value> answer = ask(text + " [yes, no]")) {
+  while (const std::optional<Value> answer = ask(text + " [yes, no]", TypedAhead::left)) {
     if (answer->is_symbol("yes") || answer->is_symbol("no")) return answer->is_symbol("yes");
     vn_display_error(print_brief(*answer) + " is no answer; give yes or no");
   }

@@ -48,8 +48,12 @@ class Terminal : public Displays {
 
   // "FILE:LINE" of the input at hand, if there is one.
   std::string location;
+  // Whether a nested loop first takes what was typed ahead on the running command's line: the
+  // browser does, as the choice that the command names; a question never does, since its answer
+  // is a decision that the user makes once it is asked.
+  enum class TypedAhead { taken, left };
   // Waits for an input in the middle of a command. Empty when the user has turned away.
-  std::function<std::optional<Value>(const std::string& prompt)> ask;
+  std::function<std::optional<Value>(const std::string& prompt, TypedAhead typed_ahead)> ask;
 
  private:
   EscapingBuffer out_buffer_;

@@ -33,7 +33,10 @@ standin::Path temporary_home() {
 class StandinHost : public HostUnderTest {
  public:
   StandinHost() {
-    host_.terminal.ask = [this](const std::string& /*prompt*/) { return answer(); };
+    host_.terminal.ask = [this](const std::string& /*prompt*/,
+                                standin::Terminal::TypedAhead typed_ahead) {
+      return answer(typed_ahead);
+    };
   }
   ~StandinHost() override { std::filesystem::remove_all(home_); }
 
@@ -108,7 +111,10 @@ class StandinHost : public HostUnderTest {
   // The next input in the middle of a state; empty when the user turns away. As the console
   // does, it runs a command that interrupts the innermost dialog with a panel there, and leaves
   // any other for after the module has returned.
-  std::optional<Value> answer() {
+  std::optional<Value> answer(standin::Terminal::TypedAhead typed_ahead) {
+    if (typed_ahead == standin::Terminal::TypedAhead::taken) {
+      if (std::optional<Value> ahead = host_.loop.take_typed_ahead()) return ahead;
+    }
     while (!queue_.empty() && queue_.front().kind == Kind::command) {
       const std::string procedure = queue_.front().value.text_or_empty();
       if (!host_.loop.may_start_inside(
