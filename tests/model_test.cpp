@@ -167,6 +167,46 @@ TEST(Model, TakesChangesBackWithoutMemory) {
   }
 }
 
+// As a pattern in a dialog runs out of memory: what it took comes back, and the handles of what it
+// made stay gone when others take their places.
+TEST(Model, GivesBackWhatAChangeThatIsTakenBackTook) {
+  Model model;
+  read(model, R"((model (assembly "a" :contents "A") (part "bolt" :contents "B")))");
+  const auto bolt = [&](Object owner, const std::string& name) {
+    return model.create(
+        owner, {.kind = NodeKind::part, .name = name, .contents = *model.find_contents("B")});
+  };
+  const Object owner = model.find("/a").value();
+  const std::string before = print_model(model);
+  const long held = bytes_held();
+
+  const Checkpoint dialog = model.checkpoint();
+  std::optional<Object> first;
+  limit_memory(long{8} << 20U);
+  try {
+    const Transaction pattern(model);
+    for (int number = 1;; ++number) {
+      const Object made = bolt(owner, "bolt." + std::to_string(number));
+      if (!first) first = made;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  // The dialog goes on within the same limit, and its next part takes the first one's place.
+  const Object kept = bolt(owner, "kept");
+  EXPECT_FALSE(model.exists(*first));
+  model.return_to(dialog);
+  model.forget_checkpoints();
+  const Object again = bolt(owner, "again");
+  limit_memory(-1);
+
+  EXPECT_FALSE(model.exists(kept));
+  EXPECT_EQ(model.path(again), "/a/again");
+  model.remove(again);
+  model.forget_checkpoints();
+  EXPECT_EQ(print_model(model), before);
+  EXPECT_LT(bytes_held() - held, 64 << 10);
+}
+
 // A selection and the hole patterns tell objects apart by their one type.
 TEST(Model, GivesEachObjectOneType) {
   Model model;
