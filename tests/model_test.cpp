@@ -207,6 +207,20 @@ TEST(Model, GivesBackWhatAChangeThatIsTakenBackTook) {
   EXPECT_LT(bytes_held() - held, 64 << 10);
 }
 
+// Written as it goes: the text of a large model is never held whole.
+TEST(ModelFile, IsSavedWithLittleMemory) {
+  std::string text = "(model";
+  for (int number = 0; number < 20000; ++number)
+    text += " (part \"p" + std::to_string(number) + "\" :contents \"P\" :origin (1 2 3))";
+  Model model;
+  read(model, text + ")");
+  const Scratch files;
+  limit_memory(64 << 10);
+  EXPECT_NO_THROW(save_model(model, files / "saved.lisp", {}));
+  limit_memory(-1);
+  EXPECT_EQ(read_file(files / "saved.lisp"), print_model(model));
+}
+
 // A selection and the hole patterns tell objects apart by their one type.
 TEST(Model, GivesEachObjectOneType) {
   Model model;

@@ -41,7 +41,7 @@ bool play(Workstation& workstation, std::istream& input, const std::string& sour
 
 void save(Host& host, const Path& file) {
   try {
-    write_file(file, print_model(host.model), host.faults);
+    save_model(host.model, file, host.faults);
   } catch (const Error& error) {
     host.terminal.vn_display_error(error.what());
   } catch (const std::bad_alloc&) {

@@ -16,6 +16,7 @@
 #include <istream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <streambuf>
 #include <thread>
 #include <vector>
@@ -145,14 +146,35 @@ class InputFile : public std::streambuf {
   std::array<char, 16384> buffer_{};
 };
 
+// Hands what is written straight to the file, whose own buffer is the only one.
+class OutputFile : public std::streambuf {
+ public:
+  explicit OutputFile(std::FILE* file) : file_(file) {}
+
+ private:
+  int overflow(int c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    return std::fputc(c, file_) == EOF ? traits_type::eof() : c;
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    return static_cast<std::streamsize>(
+        std::fwrite(text, 1, static_cast<std::size_t>(count), file_));
+  }
+
+  std::FILE* file_;
+};
+
 // The whole text, on the disk, under a temporary name beside `path`.
-void write_temporary(const Path& path, std::string_view contents,
-                     std::optional<fs::perms> permissions, Path& temporary) {
+void write_temporary(const Path& path, const Writer& write, std::optional<fs::perms> permissions,
+                     Path& temporary) {
   File file = create_temporary(folder_of(path), temporary);
   std::error_code ignored;
   if (file && permissions) fs::permissions(temporary, *permissions, ignored);
-  if (!file || std::fwrite(contents.data(), 1, contents.size(), file.get()) != contents.size() ||
-      std::fflush(file.get()) != 0 || fsync(fileno(file.get())) != 0 ||
+  if (!file) fail(path, "written");
+  OutputFile buffer(file.get());
+  std::ostream out(&buffer);
+  write(out);
+  if (!out || std::fflush(file.get()) != 0 || fsync(fileno(file.get())) != 0 ||
       std::fclose(file.release()) != 0) {
     fail(path, "written");
   }
@@ -231,6 +253,11 @@ Value read_form(const Path& path, int depth) {
 }
 
 void write_file(const Path& path, std::string_view contents, const Faults& faults) {
+  write_file(
+      path, [&](std::ostream& out) { out << contents; }, faults);
+}
+
+void write_file(const Path& path, const Writer& write, const Faults& faults) {
   // A link stays a link, and the file keeps who may read it. The temporary lies beside the file
   // itself, since a rename cannot cross file systems.
   const Path target = destination(path);
@@ -249,7 +276,7 @@ void write_file(const Path& path, std::string_view contents, const Faults& fault
 
   Path temporary;
   try {
-    write_temporary(target, contents, permissions, temporary);
+    write_temporary(target, write, permissions, temporary);
     faults.check("write file");
     if (std::rename(temporary.c_str(), target.c_str()) != 0) fail(path, "written");
     temporary.clear();
@@ -264,7 +291,8 @@ bool create_file(const Path& path, std::string_view contents, const Faults& faul
   Path temporary;
   std::error_code ignored;
   try {
-    write_temporary(path, contents, std::nullopt, temporary);
+    write_temporary(
+        path, [&](std::ostream& out) { out << contents; }, std::nullopt, temporary);
     faults.check("write file");
     const bool made = rename_new(temporary, path, path, "written");
     if (made) temporary.clear();

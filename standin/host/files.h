@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <iosfwd>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -31,6 +33,10 @@ Value read_form(const Path& path, int depth = std::numeric_limits<int>::max());
 // cut leaves neither an empty file nor the old one after the program said it was written. A file
 // that the user may not write, or that has no write bit at all, is refused: it was made read-only.
 void write_file(const Path& path, std::string_view contents, const Faults& faults);
+// The same for a text that is written as it is made, so that it is never held whole. A failure of
+// `write` leaves the file as it was.
+using Writer = std::function<void(std::ostream& out)>;
+void write_file(const Path& path, const Writer& write, const Faults& faults);
 // The same for a file that must not be there yet: false, with nothing written, when something has
 // the name already, also when another process made it a moment ago.
 bool create_file(const Path& path, std::string_view contents, const Faults& faults);
