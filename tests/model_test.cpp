@@ -188,6 +188,8 @@ TEST(Model, GivesBackWhatAChangeThatIsTakenBackTook) {
     for (int number = 1;; ++number) {
       const Object made = bolt(owner, "bolt." + std::to_string(number));
       if (!first) first = made;
+      // What is removed in a change is freed later, unless the change is taken back.
+      if (number == 2) model.remove(made);
     }
   } catch (const std::bad_alloc&) {
   }

@@ -754,12 +754,14 @@ bool Model::give_back_places() {
     node_states_.resize(kept);
     shrink(node_states_, kept);
     drop_places(free_nodes_, kept);
+    std::erase_if(removed_, [&](NodeId id) { return id >= kept; });
   }
   if (has_slack(free_contents_.size(), contents_.size())) {
     std::size_t kept = contents_.size();
     while (kept > 1 && !contents_[kept - 1].in_use) --kept;
     contents_.truncate(kept);
     drop_places(free_contents_, kept);
+    std::erase_if(unclaimed_, [&](ContentsId id) { return id >= kept; });
   }
   // Only the root's occurrence holds the root's node. A place whose generations ran out is never
   // used again, and stays.
