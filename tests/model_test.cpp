@@ -1,3 +1,5 @@
+#include <fstream>
+
 #include "desk.h"
 #include "out_of_memory.h"
 #include "standin/host/model_file.h"
@@ -167,6 +169,15 @@ TEST(Model, TakesChangesBackWithoutMemory) {
   }
 }
 
+// VmData, the address space of the process's data, as the kernel counts it.
+double data_mebibytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmData:")) return std::stod(line.substr(7)) / 1024;
+  }
+  return 0;
+}
+
 // As a pattern in a dialog runs out of memory: what it took comes back, and the handles of what it
 // made stay gone when others take their places.
 TEST(Model, GivesBackWhatAChangeThatIsTakenBackTook) {
@@ -179,6 +190,7 @@ TEST(Model, GivesBackWhatAChangeThatIsTakenBackTook) {
   const Object owner = model.find("/a").value();
   const std::string before = print_model(model);
   const long held = bytes_held();
+  const double data = data_mebibytes();
 
   const Checkpoint dialog = model.checkpoint();
   std::optional<Object> first;
@@ -207,6 +219,10 @@ TEST(Model, GivesBackWhatAChangeThatIsTakenBackTook) {
   model.forget_checkpoints();
   EXPECT_EQ(print_model(model), before);
   EXPECT_LT(bytes_held() - held, 64 << 10);
+#ifndef __SANITIZE_ADDRESS__
+  // The allocator gives it back to the system as well; that of the sanitizers keeps it on purpose.
+  EXPECT_LT(data_mebibytes() - data, 1);
+#endif
 }
 
 // Written as it goes: the text of a large model is never held whole.

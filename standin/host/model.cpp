@@ -1,7 +1,5 @@
 #include "standin/host/model.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -91,13 +89,6 @@ template <class Id>
 void drop_places(std::vector<Id>& free, std::size_t places) {
   std::erase_if(free, [&](Id id) { return id >= places; });
   shrink(free, places);
-}
-
-// glibc keeps what is freed for the process itself until it is told to give it back.
-void give_back_freed_memory() {
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
 }
 
 // An entry made apart from its map, which then takes it without allocating.
@@ -706,6 +697,8 @@ Checkpoint Model::checkpoint() {
 // What was made after the checkpoint is out of the tree now, and nothing left in the journal
 // refers to it, since it was all recorded later.
 void Model::return_to(Checkpoint checkpoint) {
+  const bool much = journal_.size() - checkpoint.id >= least_places_given_back;
+  if (much) freed_memory_.prepare();
   for (; journal_.size() > checkpoint.id; journal_.pop_back()) journal_.back()();
   created_nodes_ -= doomed_nodes_.size();
   created_contents_ -= doomed_contents_.size();
@@ -715,11 +708,14 @@ void Model::return_to(Checkpoint checkpoint) {
   }
   doomed_nodes_.clear();
   doomed_contents_.clear();
-  if (give_back_places()) give_back_freed_memory();
+  give_back_places();
+  if (much) freed_memory_.give_back();
 }
 
 // Clearing the journal, unlike replacing it, needs no memory: this follows a failed change too.
 void Model::forget_checkpoints() {
+  const bool much = journal_.size() + removed_.size() >= least_places_given_back;
+  if (much) freed_memory_.prepare();
   journal_.clear();
   recording_ = false;
   doomed_nodes_ = {};
@@ -729,10 +725,9 @@ void Model::forget_checkpoints() {
   displacing_moves_ = 0;
   collect();
   give_back_places();
-  if (std::exchange(buckets_to_give_back_, false)) {
-    give_back_buckets();
-    give_back_freed_memory();
-  }
+  const bool buckets = std::exchange(buckets_to_give_back_, false);
+  if (buckets) give_back_buckets();
+  if (much || buckets) freed_memory_.give_back();
 }
 
 void Model::collect() {

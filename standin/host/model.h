@@ -13,6 +13,7 @@
 
 #include "host/model.h"
 #include "standin/host/common.h"
+#include "standin/host/freed_memory.h"
 #include "standin/host/places.h"
 
 namespace standin {
@@ -354,6 +355,7 @@ class Model {
   std::vector<NodeId> removed_;
   std::vector<ContentsId> unclaimed_;
   bool buckets_to_give_back_ = false;  // since places were given back
+  FreedMemory freed_memory_;
   // No frame that was ever given lies farther out in its owner; below a limit no path is too far.
   double largest_ = 0;
 };
