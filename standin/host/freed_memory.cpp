@@ -6,13 +6,16 @@
 
 namespace standin {
 
-FreedMemory::FreedMemory() { take(kept_); }
+FreedMemory::FreedMemory(bool keeps) : keeps_(keeps) {
+  if (keeps_) take(kept_);
+}
 
 FreedMemory::~FreedMemory() { free(kept_); }
 
 // The blocks in the cache are taken out first, so that they are freed once it is full again.
 void FreedMemory::prepare() {
 #ifdef __GLIBC__
+  if (!keeps_) return;
   Blocks cached{};
   take(cached);
   free(kept_);
@@ -23,7 +26,7 @@ void FreedMemory::prepare() {
 void FreedMemory::give_back() {
 #ifdef __GLIBC__
   malloc_trim(0);
-  take(kept_);
+  if (keeps_) take(kept_);
 #endif
 }
 

@@ -13,7 +13,8 @@ namespace standin {
 // much is freed, so that what is freed then goes to the allocator's lists, which merge it.
 class FreedMemory {
  public:
-  FreedMemory();
+  // Without `keeps` it keeps no blocks, and only trims.
+  explicit FreedMemory(bool keeps);
   FreedMemory(const FreedMemory&) = delete;
   FreedMemory& operator=(const FreedMemory&) = delete;
   ~FreedMemory();
@@ -31,6 +32,7 @@ class FreedMemory {
   static void take(Blocks& blocks);
   static void free(Blocks& blocks);
 
+  bool keeps_;
   Blocks kept_{};
 };
 

@@ -119,7 +119,7 @@ Contents::Counts::node_type remove_count(Contents::Counts& counts, ContentsId ke
 
 }  // namespace
 
-Model::Model() {
+Model::Model(Use use) : freed_memory_(use == Use::session) {
   nodes_.push_back(
       {.kind = NodeKind::assembly, .name = "/", .contents = add_contents(NodeKind::assembly)});
   node_states_.push_back({.first_occurrence = 0});

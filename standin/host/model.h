@@ -136,7 +136,10 @@ struct Holdings {
 // a freed object stays gone for good and costs nothing.
 class Model {
  public:
-  Model();
+  // A model that only checks what is read into it, and is then dropped, needs nothing to give
+  // memory back with.
+  enum class Use : std::uint8_t { session, check };
+  explicit Model(Use use = Use::session);
   Model(const Model&) = delete;
   Model& operator=(const Model&) = delete;
 
