@@ -190,7 +190,7 @@ TEST(Model, GivesBackWhatAChangeThatIsTakenBackTook) {
   const Object owner = model.find("/a").value();
   const std::string before = print_model(model);
   const long held = bytes_held();
-  const double data = data_mebibytes();
+  [[maybe_unused]] const double data = data_mebibytes();
 
   const Checkpoint dialog = model.checkpoint();
   std::optional<Object> first;
