@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -150,6 +152,84 @@ double load_and_cancel(int count) {
   return times[times.size() / 2];
 }
 
+// The field of /proc/PID/status, in MiB.
+double status_mebibytes(pid_t process, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field + ":")) return std::stod(line.substr(field.size() + 1)) / 1024;
+  }
+  throw Error("no " + field + " for catalog-host");
+}
+
+struct Held {
+  double before = 0;  // VmData
+  double after = 0;
+  double resident_before = 0;  // RssAnon
+  double resident_after = 0;
+  bool ran_out = false;
+  long saved_parts = 0;
+};
+
+// Places a screw, then a pattern of a million under a limit of the address space, as `ulimit -v`
+// gives it, and looks at the memory of the waiting process before and after the pattern.
+Held memory_around_pattern(long limit_kibibytes) {
+  prepare(edges, 2);
+  std::filesystem::remove(directory / "saved.lisp");
+  std::array<int, 2> input{};
+  std::array<int, 2> errors{};
+  if (pipe(input.data()) != 0 || pipe(errors.data()) != 0) throw Error("no pipe");
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit limit{static_cast<rlim_t>(limit_kibibytes) * 1024,
+                       static_cast<rlim_t>(limit_kibibytes) * 1024};
+    if (chdir(directory.c_str()) == 0 && setrlimit(RLIMIT_AS, &limit) == 0 &&
+        dup2(input[0], STDIN_FILENO) >= 0 && dup2(errors[1], STDERR_FILENO) >= 0 &&
+        dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO) >= 0) {
+      for (const int end : {input[0], input[1], errors[0], errors[1]}) close(end);
+      execl(BUILD_DIR "/catalog-host", "catalog-host", "--home", "home", "--model", "model.lisp",
+            "--save", "saved.lisp", nullptr);
+    }
+    _exit(127);
+  }
+  close(input[0]);
+  close(errors[1]);
+  std::FILE* to = fdopen(input[1], "w");
+  std::FILE* from = fdopen(errors[0], "r");
+  // Each input is followed by a command that does not exist, whose error says that it is done.
+  const auto run_and_wait = [&](const std::string& text) {
+    std::fputs((text + "marker\n").c_str(), to);
+    std::fflush(to);
+    bool ran_out = false;
+    std::array<char, 4096> line{};
+    while (std::fgets(line.data(), line.size(), from) != nullptr) {
+      const std::string_view said(line.data());
+      if (said.find("memory ran out") != std::string_view::npos) ran_out = true;
+      if (said.find("no command marker") != std::string_view::npos) return ran_out;
+    }
+    throw Error("catalog-host ended early");
+  };
+
+  Held held;
+  run_and_wait(std::string("LoadStandardPart\n") + choose_screw +
+               "(pick \"/rig/plate:h0.top\") ok\n");
+  held.before = status_mebibytes(child, "VmData");
+  held.resident_before = status_mebibytes(child, "RssAnon");
+  held.ran_out = run_and_wait(std::string("LoadLinearStandardPart\n") + choose_screw +
+                              "(pick \"/rig/plate:h1.top\") :ri (direction (0 1 0)) :abstand 20 "
+                              ":anzahl 1000000 ok\n");
+  held.after = status_mebibytes(child, "VmData");
+  held.resident_after = status_mebibytes(child, "RssAnon");
+  std::fclose(to);
+  std::fclose(from);
+  int status = -1;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 1)
+    throw Error("catalog-host failed");
+  std::ifstream saved(directory / "saved.lisp");
+  for (std::string line; std::getline(saved, line);)
+    held.saved_parts += line.find("(part \"din912") != std::string::npos ? 1 : 0;
+  return held;
+}
+
 void print_table() {
   std::printf("| work | measured | goal |\n|---|---|---|\n");
   std::printf("| start, activate, end | %.1f ms | under 20 ms |\n", run(nothing, 0).milliseconds);
@@ -188,6 +268,16 @@ void print_table() {
       "of 10 loads |\n",
       few_screws.mebibytes, many_screws.mebibytes, few_screws.milliseconds / 1000,
       many_screws.milliseconds / 1000);
+
+  for (const long limit : {500'000L, 700'000L, 1'000'000L, 1'500'000L}) {
+    const Held held = memory_around_pattern(limit);
+    std::printf(
+        "| a pattern of 1,000,000 screws under ulimit -v %ld | %s; VmData %.1f and %.1f MiB, "
+        "resident %.1f and %.1f MiB, before and after; %ld saved | within a few MiB of before "
+        "when it runs out |\n",
+        limit, held.ran_out ? "runs out" : "fits", held.before, held.after, held.resident_before,
+        held.resident_after, held.saved_parts);
+  }
 
   const double empty = load_and_cancel(0);
   const double full = load_and_cancel(100'000);

@@ -1,3 +1,5 @@
+#include <fstream>
+
 #include "desk.h"
 #include "out_of_memory.h"
 #include "standin/host/model_file.h"
@@ -165,6 +167,76 @@ TEST(Model, TakesChangesBackWithoutMemory) {
     EXPECT_EQ(model.path(*model.current_part()), "/b/r");
     if (!ran_out) break;
   }
+}
+
+// VmData, the address space of the process's data, as the kernel counts it.
+double data_mebibytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmData:")) return std::stod(line.substr(7)) / 1024;
+  }
+  return 0;
+}
+
+// As a pattern in a dialog runs out of memory: what it took comes back, and the handles of what it
+// made stay gone when others take their places.
+TEST(Model, GivesBackWhatAChangeThatIsTakenBackTook) {
+  Model model;
+  read(model, R"((model (assembly "a" :contents "A") (part "bolt" :contents "B")))");
+  const auto bolt = [&](Object owner, const std::string& name) {
+    return model.create(
+        owner, {.kind = NodeKind::part, .name = name, .contents = *model.find_contents("B")});
+  };
+  const Object owner = model.find("/a").value();
+  const std::string before = print_model(model);
+  const long held = bytes_held();
+  [[maybe_unused]] const double data = data_mebibytes();
+
+  const Checkpoint dialog = model.checkpoint();
+  std::optional<Object> first;
+  limit_memory(long{8} << 20U);
+  try {
+    const Transaction pattern(model);
+    for (int number = 1;; ++number) {
+      const Object made = bolt(owner, "bolt." + std::to_string(number));
+      if (!first) first = made;
+      // What is removed in a change is freed later, unless the change is taken back.
+      if (number == 2) model.remove(made);
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  // The dialog goes on within the same limit, and its next part takes the first one's place.
+  const Object kept = bolt(owner, "kept");
+  EXPECT_FALSE(model.exists(*first));
+  model.return_to(dialog);
+  model.forget_checkpoints();
+  const Object again = bolt(owner, "again");
+  limit_memory(-1);
+
+  EXPECT_FALSE(model.exists(kept));
+  EXPECT_EQ(model.path(again), "/a/again");
+  model.remove(again);
+  model.forget_checkpoints();
+  EXPECT_EQ(print_model(model), before);
+  EXPECT_LT(bytes_held() - held, 64 << 10);
+#ifndef __SANITIZE_ADDRESS__
+  // The allocator gives it back to the system as well; that of the sanitizers keeps it on purpose.
+  EXPECT_LT(data_mebibytes() - data, 1);
+#endif
+}
+
+// Written as it goes: the text of a large model is never held whole.
+TEST(ModelFile, IsSavedWithLittleMemory) {
+  std::string text = "(model";
+  for (int number = 0; number < 20000; ++number)
+    text += " (part \"p" + std::to_string(number) + "\" :contents \"P\" :origin (1 2 3))";
+  Model model;
+  read(model, text + ")");
+  const Scratch files;
+  limit_memory(64 << 10);
+  EXPECT_NO_THROW(static_cast<void>(save_model(model, files / "saved.lisp", {})));
+  limit_memory(-1);
+  EXPECT_EQ(read_file(files / "saved.lisp"), print_model(model));
 }
 
 // A selection and the hole patterns tell objects apart by their one type.

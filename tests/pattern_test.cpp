@@ -1,4 +1,5 @@
 #include "desk.h"
+#include "out_of_memory.h"
 
 namespace standin {
 namespace {
@@ -66,6 +67,34 @@ TEST(Patterns, AfterAFailedPatternTheOnePartIsKept) {
   EXPECT_THAT(desk.type(linear + pick({"h1.top"}) + row + ":anzahl 99999999999 ok"),
               HasSubstr("at most"));
   EXPECT_THAT(desk.seats(), ElementsAre("20 20 10 up"));
+  desk.expect_at_rest();
+}
+
+// As under a limit of the address space: what a pattern that runs out of memory took comes back,
+// so that the one part is integrated and the session can go on, again and again.
+TEST(Patterns, APatternForWhichTheMemoryRanOutGivesBackWhatItTook) {
+  Desk desk;
+  const auto run_out = [&](const char* edge) {
+    limit_memory(long{32} << 20U);
+    EXPECT_THAT(desk.type(linear + pick({edge}) + row + ":anzahl 1000000 ok"),
+                HasSubstr("the memory ran out while running the dialog"));
+    limit_memory(-1);
+  };
+  run_out("h1.top");
+  const long held = bytes_held();
+  run_out("h2.top");
+  // Beside the one part, what the console shows of the dialog.
+  EXPECT_LT(bytes_held() - held, 256 << 10);
+  EXPECT_EQ(desk.instances().size(), 2);
+  desk.expect_at_rest();
+
+  // The copies fit, but not their integration.
+  desk.host().faults.hook = [once = true](std::string_view operation) mutable {
+    if (operation == "integrate" && std::exchange(once, false)) throw std::bad_alloc();
+  };
+  EXPECT_THAT(desk.type(linear + pick({"h3.top"}) + row + ":anzahl 5 ok"),
+              HasSubstr("the memory ran out while running the dialog"));
+  EXPECT_EQ(desk.instances().size(), 3);
   desk.expect_at_rest();
 }
 

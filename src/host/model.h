@@ -86,7 +86,9 @@ class Modelling : public Interface {
   // anyone; the objects that come back keep their handles, and those made since are gone. A
   // checkpoint holds until the outermost running action ends, when the host's loop forgets them
   // all, or the model returns to an earlier one. The module returns only to one that holds, so
-  // what a return to any other does is the host's choice.
+  // what a return to any other does is the host's choice. A return needs no memory, and gives back
+  // what the changes since took: when the memory runs out (`std::bad_alloc`) after a pattern, the
+  // module returns to a checkpoint before it to integrate the one part.
   virtual Checkpoint vn_set_model_checkpoint() = 0;
   virtual void vn_return_to_model_checkpoint(Checkpoint checkpoint) = 0;
   // Marks that aspect of each object as changed, so that the host saves it. A part, an assembly

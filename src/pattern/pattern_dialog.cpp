@@ -1,5 +1,7 @@
 #include "pattern/pattern_dialog.h"
 
+#include <new>
+
 #include "core/settings.h"
 
 namespace catalog {
@@ -53,11 +55,23 @@ Value PatternDialog::ok() {
   mark_modified();
   remember_owner();
   const Object source = placement_->teil_bgr_v();
-  call_action([&] {
-    create_pattern(source, module_.inquiries.vn_inq_obj_basename(source), placement_->teil_bgr(),
-                   *anzahl_);
-  });
-  if (call_action([&] { placement_->integrate(); }).success) placement_.reset();
+  const Checkpoint unpatterned = module_.modelling.vn_set_model_checkpoint();
+  const auto integrate = [&] {
+    if (call_action([&] { placement_->integrate(); }).success) placement_.reset();
+  };
+  try {
+    call_action([&] {
+      create_pattern(source, module_.inquiries.vn_inq_obj_basename(source), placement_->teil_bgr(),
+                     *anzahl_);
+    });
+    integrate();
+  } catch (const std::bad_alloc&) {
+    // Copies that the memory held but whose integration it did not are taken back with the
+    // pattern, which gives their memory back for the one part. The host shows why it failed.
+    module_.modelling.vn_return_to_model_checkpoint(unpatterned);
+    integrate();
+    throw;
+  }
   return kx_catalog_set_persist_data_last_part(module_);
 }
 

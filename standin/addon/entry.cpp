@@ -12,7 +12,7 @@ namespace {
 
 // Damage must show before an entry is loaded or overwritten.
 void check_instance(const Form& form) {
-  Model scratch;
+  Model scratch(Model::Use::check);
   read_instance(scratch, form, {});
 }
 

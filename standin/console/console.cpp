@@ -298,7 +298,7 @@ bool Console::handle_aside(const Input& input) {
 void Console::print_view(const std::string& view) {
   std::ostream& out = host_.terminal.out();
   if (view == "model") {
-    out << print_model(host_.model);
+    print_model(host_.model, out);
   } else if (view == "menu") {
     host_.menus.print(out);
   } else if (view == "catalog") {

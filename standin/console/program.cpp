@@ -41,8 +41,7 @@ bool play(Workstation& workstation, std::istream& input, const std::string& sour
 
 void save(Host& host, const Path& file) {
   try {
-    if (const std::string note = write_file(file, print_model(host.model), host.faults);
-        !note.empty())
+    if (const std::string note = save_model(host.model, file, host.faults); !note.empty())
       host.terminal.warn(note);
   } catch (const Error& error) {
     host.terminal.vn_display_error(error.what());

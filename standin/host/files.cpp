@@ -17,6 +17,7 @@
 #include <istream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <streambuf>
 #include <thread>
 #include <vector>
@@ -161,17 +162,36 @@ std::string group_name(gid_t group) {
              : std::to_string(group);
 }
 
+// Hands what is written straight to the file, whose own buffer is the only one.
+class OutputFile : public std::streambuf {
+ public:
+  explicit OutputFile(std::FILE* file) : file_(file) {}
+
+ private:
+  int overflow(int c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    return std::fputc(c, file_) == EOF ? traits_type::eof() : c;
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    return static_cast<std::streamsize>(
+        std::fwrite(text, 1, static_cast<std::size_t>(count), file_));
+  }
+
+  std::FILE* file_;
+};
+
 // The whole text, on the disk, under a temporary name beside `path`. A file that replaces another
 // is given the other's owner, group and mode, as far as the user may give them, since a home or
 // group that a group of users shares must stay theirs. Gives a warning where the group could not
 // be kept.
-std::string write_temporary(const Path& path, std::string_view contents,
-                            const struct stat* replaced, Path& temporary) {
+std::string write_temporary(const Path& path, const Writer& write, const struct stat* replaced,
+                            Path& temporary) {
   File file = create_temporary(folder_of(path), temporary);
+  if (!file) fail(path, "written");
   std::string note;
   struct stat made {};
-  if (file && replaced && fstat(fileno(file.get()), &made) == 0) {
-    const int descriptor = fileno(file.get());
+  const int descriptor = fileno(file.get());
+  if (replaced && fstat(descriptor, &made) == 0) {
     // The group's members lose only what the group may do and others may not.
     const bool group_mattered = ((replaced->st_mode >> 3) & ~replaced->st_mode & 07) != 0;
     if ((made.st_uid != replaced->st_uid || made.st_gid != replaced->st_gid) &&
@@ -187,8 +207,10 @@ std::string write_temporary(const Path& path, std::string_view contents,
     // A change of owner takes the setuid and setgid bits away.
     fchmod(descriptor, replaced->st_mode & 07777);
   }
-  if (!file || std::fwrite(contents.data(), 1, contents.size(), file.get()) != contents.size() ||
-      std::fflush(file.get()) != 0 || fsync(fileno(file.get())) != 0 ||
+  OutputFile buffer(file.get());
+  std::ostream out(&buffer);
+  write(out);
+  if (!out || std::fflush(file.get()) != 0 || fsync(fileno(file.get())) != 0 ||
       std::fclose(file.release()) != 0) {
     fail(path, "written");
   }
@@ -268,6 +290,11 @@ Value read_form(const Path& path, int depth) {
 }
 
 std::string write_file(const Path& path, std::string_view contents, const Faults& faults) {
+  return write_file(
+      path, [&](std::ostream& out) { out << contents; }, faults);
+}
+
+std::string write_file(const Path& path, const Writer& write, const Faults& faults) {
   // A link stays a link. The temporary lies beside the file itself, since a rename cannot cross
   // file systems.
   const Path target = destination(path);
@@ -284,7 +311,7 @@ std::string write_file(const Path& path, std::string_view contents, const Faults
 
   Path temporary;
   try {
-    std::string note = write_temporary(target, contents, replaces ? &replaced : nullptr, temporary);
+    std::string note = write_temporary(target, write, replaces ? &replaced : nullptr, temporary);
     faults.check("write file");
     if (std::rename(temporary.c_str(), target.c_str()) != 0) fail(path, "written");
     temporary.clear();
@@ -300,7 +327,8 @@ bool create_file(const Path& path, std::string_view contents, const Faults& faul
   Path temporary;
   std::error_code ignored;
   try {
-    write_temporary(path, contents, nullptr, temporary);
+    write_temporary(
+        path, [&](std::ostream& out) { out << contents; }, nullptr, temporary);
     faults.check("write file");
     const bool made = rename_new(temporary, path, path, "written");
     if (made) temporary.clear();

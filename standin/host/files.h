@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <iosfwd>
 #include <limits>
 #include <optional>
 #include <string>
@@ -41,6 +43,10 @@ Value read_form(const Path& path, int depth = std::numeric_limits<int>::max());
 // them; gives a warning to show where the group could not be kept, and nothing otherwise.
 [[nodiscard]] std::string write_file(const Path& path, std::string_view contents,
                                      const Faults& faults);
+// The same for a text that is written as it is made, so that it is never held whole. A failure of
+// `write` leaves the file as it was.
+using Writer = std::function<void(std::ostream& out)>;
+[[nodiscard]] std::string write_file(const Path& path, const Writer& write, const Faults& faults);
 // The same for a file that must not be there yet: false, with nothing written, when something has
 // the name already, also when another process made it a moment ago.
 bool create_file(const Path& path, std::string_view contents, const Faults& faults);

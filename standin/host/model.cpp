@@ -48,6 +48,49 @@ void make_room(Map& map, std::size_t size) {
     map.reserve(std::max(size, 2 * map.size()));
 }
 
+// Places go back once more than half of them are free, and at least this many, so that the work
+// of giving them back, and of making room again, stays in step with the change that freed them.
+constexpr std::size_t least_places_given_back = 4096;
+
+bool has_slack(std::size_t free, std::size_t places) {
+  return free >= least_places_given_back && 2 * free > places;
+}
+
+// Gives back the room beyond `room` when it is more than twice that, if there is memory for the
+// smaller list.
+template <class T>
+void shrink(std::vector<T>& list, std::size_t room) {
+  room = std::max(room, list.size());
+  if (list.capacity() <= 2 * room + least_places_given_back) return;
+  try {
+    std::vector<T> smaller;
+    smaller.reserve(room);
+    smaller.assign(list.begin(), list.end());
+    list.swap(smaller);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+// Buckets for `room` entries, when the map has more than four times as many.
+template <class Map>
+void shrink(Map& map, std::size_t room) {
+  room = std::max(room, map.size());
+  if (static_cast<double>(map.bucket_count()) * map.max_load_factor() <=
+      4.0 * static_cast<double>(room) + least_places_given_back)
+    return;
+  try {
+    map.reserve(room);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+// A free list keeps room for every place of its kind.
+template <class Id>
+void drop_places(std::vector<Id>& free, std::size_t places) {
+  std::erase_if(free, [&](Id id) { return id >= places; });
+  shrink(free, places);
+}
+
 // An entry made apart from its map, which then takes it without allocating.
 template <class Map>
 typename Map::node_type entry_of(typename Map::key_type key, typename Map::mapped_type value) {
@@ -76,7 +119,7 @@ Contents::Counts::node_type remove_count(Contents::Counts& counts, ContentsId ke
 
 }  // namespace
 
-Model::Model() {
+Model::Model(Use use) : freed_memory_(use == Use::session) {
   nodes_.push_back(
       {.kind = NodeKind::assembly, .name = "/", .contents = add_contents(NodeKind::assembly)});
   node_states_.push_back({.first_occurrence = 0});
@@ -191,7 +234,7 @@ std::uint32_t Model::add_occurrence(std::uint32_t parent, NodeId node) {
   if (free_occurrences_.empty()) {
     at = static_cast<std::uint32_t>(occurrences_.size());
     make_room(free_occurrences_, occurrences_.size() + 1);
-    occurrences_.emplace_back();
+    occurrences_.push_back({.generation = fresh_generation_});
   } else {
     at = free_occurrences_.back();
     free_occurrences_.pop_back();
@@ -412,7 +455,7 @@ void Model::add_node_place() {
   const auto id = static_cast<NodeId>(nodes_.size());
   make_room(node_states_, id + std::size_t{1});
   make_room(free_nodes_, id + std::size_t{1});
-  nodes_.emplace_back();
+  nodes_.push_back({});
   node_states_.push_back({.in_use = false});
   free_nodes_.push_back(id);
 }
@@ -654,6 +697,8 @@ Checkpoint Model::checkpoint() {
 // What was made after the checkpoint is out of the tree now, and nothing left in the journal
 // refers to it, since it was all recorded later.
 void Model::return_to(Checkpoint checkpoint) {
+  const bool much = journal_.size() - checkpoint.id >= least_places_given_back;
+  if (much) freed_memory_.prepare();
   for (; journal_.size() > checkpoint.id; journal_.pop_back()) journal_.back()();
   created_nodes_ -= doomed_nodes_.size();
   created_contents_ -= doomed_contents_.size();
@@ -663,10 +708,14 @@ void Model::return_to(Checkpoint checkpoint) {
   }
   doomed_nodes_.clear();
   doomed_contents_.clear();
+  give_back_places();
+  if (much) freed_memory_.give_back();
 }
 
 // Clearing the journal, unlike replacing it, needs no memory: this follows a failed change too.
 void Model::forget_checkpoints() {
+  const bool much = journal_.size() + removed_.size() >= least_places_given_back;
+  if (much) freed_memory_.prepare();
   journal_.clear();
   recording_ = false;
   doomed_nodes_ = {};
@@ -675,6 +724,10 @@ void Model::forget_checkpoints() {
   created_contents_ = 0;
   displacing_moves_ = 0;
   collect();
+  give_back_places();
+  const bool buckets = std::exchange(buckets_to_give_back_, false);
+  if (buckets) give_back_buckets();
+  if (much || buckets) freed_memory_.give_back();
 }
 
 void Model::collect() {
@@ -683,6 +736,61 @@ void Model::collect() {
   }
   for (const ContentsId id : std::exchange(unclaimed_, {})) {
     if (contents_[id].in_use && contents_[id].instances == 0) free_contents(id);
+  }
+}
+
+bool Model::give_back_places() {
+  const std::size_t places = nodes_.size() + contents_.size() + occurrences_.size();
+  // The root's node, contents and occurrence stand first, and stay.
+  if (has_slack(free_nodes_.size(), nodes_.size())) {
+    std::size_t kept = nodes_.size();
+    while (kept > 1 && !node_states_[kept - 1].in_use) --kept;
+    nodes_.truncate(kept);
+    node_states_.resize(kept);
+    shrink(node_states_, kept);
+    drop_places(free_nodes_, kept);
+    std::erase_if(removed_, [&](NodeId id) { return id >= kept; });
+  }
+  if (has_slack(free_contents_.size(), contents_.size())) {
+    std::size_t kept = contents_.size();
+    while (kept > 1 && !contents_[kept - 1].in_use) --kept;
+    contents_.truncate(kept);
+    drop_places(free_contents_, kept);
+    std::erase_if(unclaimed_, [&](ContentsId id) { return id >= kept; });
+  }
+  // Only the root's occurrence holds the root's node. A place whose generations ran out is never
+  // used again, and stays.
+  if (has_slack(free_occurrences_.size(), occurrences_.size())) {
+    std::size_t kept = occurrences_.size();
+    for (; kept > 1 && occurrences_[kept - 1].node == 0 &&
+           occurrences_[kept - 1].generation <= last_generation;
+         --kept) {
+      fresh_generation_ = std::max(fresh_generation_, occurrences_[kept - 1].generation);
+    }
+    occurrences_.resize(kept);
+    shrink(occurrences_, kept);
+    drop_places(free_occurrences_, kept);
+  }
+  shrink(doomed_nodes_, created_nodes_);
+  shrink(doomed_contents_, created_contents_);
+  shrink(handles_, handles_.size() + displacing_moves_);
+
+  const bool gave = nodes_.size() + contents_.size() + occurrences_.size() < places;
+  buckets_to_give_back_ = buckets_to_give_back_ || gave;
+  return gave;
+}
+
+// Seldom, so a walk through all contents is in step with the change that came before.
+void Model::give_back_buckets() {
+  for (std::size_t id = 0; id < contents_.size(); ++id) {
+    if (contents_[id].in_use) shrink(contents_[id].names, 0);
+  }
+  shrink(labels_, 0);
+  shrink(handles_, 0);
+  // A new journal takes a little memory; without it the old one stays, empty.
+  try {
+    decltype(journal_)().swap(journal_);
+  } catch (const std::bad_alloc&) {
   }
 }
 

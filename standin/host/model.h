@@ -13,6 +13,8 @@
 
 #include "host/model.h"
 #include "standin/host/common.h"
+#include "standin/host/freed_memory.h"
+#include "standin/host/places.h"
 
 namespace standin {
 
@@ -134,7 +136,10 @@ struct Holdings {
 // a freed object stays gone for good and costs nothing.
 class Model {
  public:
-  Model();
+  // A model that only checks what is read into it, and is then dropped, needs nothing to give
+  // memory back with.
+  enum class Use : std::uint8_t { session, check };
+  explicit Model(Use use = Use::session);
   Model(const Model&) = delete;
   Model& operator=(const Model&) = delete;
 
@@ -297,6 +302,12 @@ class Model {
   void free_contents(ContentsId id);
   // Frees the removed nodes and the contents that no node took. Only with an empty journal.
   void collect();
+  // Gives back the free places at the end of each list, and the room kept beyond what the journal
+  // may need, once most places are free: after a large change is taken back or what it removed is
+  // freed. Says whether it gave back places. Needs no memory; what cannot shrink without it stays.
+  bool give_back_places();
+  // With an empty journal, nothing needs room to be put back: the indexes give back their buckets.
+  void give_back_buckets();
 
   // Taking back a change must never fail, even with the memory gone: the change is journalled
   // before it is made, and is made only once all that it and its undo step need is at hand. An
@@ -313,11 +324,11 @@ class Model {
     place = std::move(value);
   }
 
-  std::deque<Node> nodes_;
+  Places<Node> nodes_;
   std::vector<NodeState> node_states_;
   // Each free list has room for all places of its kind, so that freeing needs no memory.
   std::vector<NodeId> free_nodes_;
-  std::deque<Contents> contents_;
+  Places<Contents> contents_;
   std::vector<ContentsId> free_contents_;
   std::unordered_map<std::string, ContentsId> labels_;
   std::uint64_t last_label_ = 0;
@@ -325,6 +336,9 @@ class Model {
 
   std::vector<Occurrence> occurrences_;
   std::vector<std::uint32_t> free_occurrences_;
+  // Of a new place: above that of every place that was given back, so that a handle to one of
+  // those does not come back to life in the new one.
+  std::uint32_t fresh_generation_ = 0;
   Handles handles_;  // by parent and node
   std::optional<Object> current_part_;
   std::optional<Object> current_workplane_;
@@ -343,6 +357,8 @@ class Model {
   // To be freed when the checkpoints are forgotten, if they are still out of the tree.
   std::vector<NodeId> removed_;
   std::vector<ContentsId> unclaimed_;
+  bool buckets_to_give_back_ = false;  // since places were given back
+  FreedMemory freed_memory_;
   // No frame that was ever given lies farther out in its owner; below a limit no path is too far.
   double largest_ = 0;
 };

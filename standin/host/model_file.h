@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "standin/host/files.h"
 #include "standin/host/form.h"
 #include "standin/host/model.h"
 
@@ -10,6 +11,10 @@ namespace standin {
 // Fills an empty model from a (model ...) form; `source` is its file.
 void read_model(Model& model, const Value& form, const std::string& source);
 std::string print_model(const Model& model);
+// As it goes, so that the text is never held whole.
+void print_model(const Model& model, std::ostream& out);
+// Writes the model as `write_file` writes a file, as it goes, and gives its warning.
+[[nodiscard]] std::string save_model(const Model& model, const Path& path, const Faults& faults);
 
 // Reads a part or assembly form of a catalogue entry as a node that is not yet in the tree. Its
 // contents get the label, and those inside it labels that begin with it.

@@ -1,4 +1,6 @@
 #include <array>
+#include <ostream>
+#include <sstream>
 
 #include "standin/host/lisp.h"
 #include "standin/host/model_file.h"
@@ -14,9 +16,16 @@ class TreePrinter {
   // An entry numbers its contents afresh, since its labels mean nothing outside it.
   enum class Labels { kept, numbered };
 
-  TreePrinter(const Model& model, Labels labels) : model_(model), labels_(labels) {}
+  // Without `sink` the text is kept whole, for `take_text`; with it, what is printed goes there as
+  // it is made.
+  TreePrinter(const Model& model, Labels labels, std::ostream* sink = nullptr)
+      : model_(model), labels_(labels), sink_(sink) {}
 
   std::string take_text() { return std::move(out_); }
+  void flush() {
+    if (sink_ != nullptr) sink_->write(out_.data(), static_cast<std::streamsize>(out_.size()));
+    out_.clear();
+  }
   void begin(const char* head) { out_.append("(").append(head); }
   void end() { out_ += ')'; }
   void key(const char* name, const std::string& value) {
@@ -50,6 +59,7 @@ class TreePrinter {
     for (const NodeId id : contents.children) {
       new_line(depth);
       node(model_.node(id), depth);
+      if (sink_ != nullptr && out_.size() >= flushed_size) flush();
     }
   }
 
@@ -79,17 +89,20 @@ class TreePrinter {
     if (!hole.pattern.empty()) key("pattern", print(hole.pattern));
   }
 
+  static constexpr std::size_t flushed_size = std::size_t{16} << 10U;
+
   const Model& model_;
   Labels labels_;
+  std::ostream* sink_;
   std::unordered_map<ContentsId, std::size_t> printed_;
   std::string out_;
 };
 
 }  // namespace
 
-std::string print_model(const Model& model) {
+void print_model(const Model& model, std::ostream& out) {
   const Contents& root = model.contents(Model::root());
-  TreePrinter printer(model, TreePrinter::Labels::kept);
+  TreePrinter printer(model, TreePrinter::Labels::kept, &out);
   printer.begin("model");
   if (root.read_only) printer.key("read-only", "t");
   if (const auto part = model.current_part()) printer.key("current-part", print(model.path(*part)));
@@ -97,7 +110,19 @@ std::string print_model(const Model& model) {
     printer.key("current-workplane", print(model.path(*workplane)));
   printer.body(root, 1);
   printer.end();
-  return printer.take_text() + "\n";
+  printer.flush();
+  out << '\n';
+}
+
+std::string print_model(const Model& model) {
+  std::ostringstream text;
+  print_model(model, text);
+  return std::move(text).str();
+}
+
+std::string save_model(const Model& model, const Path& path, const Faults& faults) {
+  return write_file(
+      path, [&](std::ostream& out) { print_model(model, out); }, faults);
 }
 
 std::string print_instance(const Model& model, Object instance, const std::string& name) {
