@@ -153,6 +153,12 @@ TEST_F(NestedLoop, ACommandInsideANestedLoopInterruptsOrEndsItAsACancel) {
   next.define_command(FrameType::user_frame);
   favourite.share_log(outer);
   next.share_log(outer);
+  // A procedure that starts no action and has no frame2::action-eval.
+  const std::string plain = "kx-catalog-modul::conformance-plain";
+  module.runtime.MFnew(plain, {0, 0}, [&](const List&) {
+    outer.log().push_back("plain");
+    return Value();
+  });
   const Texts interrupt = {"outer: interrupted",     "favourite: entry", "favourite: start",
                            "favourite: end with OK", "favourite: exit",  "outer: continued"};
   const Texts end_and_start = {"outer: resume at pers::top-prompt", "outer: end cancelled",
@@ -187,6 +193,15 @@ TEST_F(NestedLoop, ACommandInsideANestedLoopInterruptsOrEndsItAsACancel) {
        browser,
        {command(next.symbol())},
        then({"not loaded"}, end_and_start)},
+      {"a plain procedure, whose symbol has no frame2::action-eval, ends a question as a cancel, "
+       "and runs once the module has returned, leaving the dialog waiting",
+       question,
+       {command(plain)},
+       {"no", "plain"}},
+      {"a plain procedure ends the browser as a cancel, and runs once the module has returned",
+       browser,
+       {command(plain)},
+       {"not loaded", "plain"}},
   };
   // The load dialogs run the browser inside an action call, the others their loops without one.
   for (const bool in_action_call : {false, true}) {
