@@ -113,6 +113,28 @@ TEST_F(NestedLoop, AnAbortInAQuestionDropsTheArgumentsAndShowsNothing) {
   EXPECT_EQ(host->errors_shown(), errors) << "the loop shows nothing for the host's own abort";
 }
 
+TEST_F(NestedLoop, AnAbortInACalledActionsQuestionEndsOnlyThatAction) {
+  Probe inner(module, "inner", {}, false);
+  inner.share_log(outer);
+  inner.at_init = [&] { module.displays.vn_display_question("Go on?"); };
+  nested = [&] {
+    loop.begin_action_call();
+    inner.start();
+    outer.log().push_back(loop.vn_call_action_active_p() ? "call open" : "call ended");
+    loop.end_action_call();
+  };
+  outer.start();
+  outer.log().clear();
+  host->user({typed(run_nested), {Kind::abort}});
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: resume at pers::top-prompt", "inner: entry", "inner: start",
+                          "inner: exception", "inner: exit", "call open"))
+      << "the host's abort in a called action's question ends that action alone, through its "
+         "exception state; its caller's code goes on, and its action call stays open until that "
+         "code ends it";
+  EXPECT_FALSE(outer.ended()) << "... and the caller waits at its top prompt again";
+}
+
 TEST_F(NestedLoop, AnInterruptInsideTheQuestionOfADialogWithoutAPanelEndsTheQuestion) {
   Probe asker(module, "asker", {}, false);
   asker.at_init = [&] {
