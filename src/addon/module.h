@@ -61,7 +61,8 @@ struct Module {
   Agent& agent;
   Panels& panels;
 
-  // The add-on's other modules.
+  // The add-on's other modules; a host that runs without them implements these as well
+  // (docs/real-host.md).
   Product& product;
   Startup& startup;
   Administration& administration;

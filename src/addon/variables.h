@@ -8,42 +8,60 @@ namespace catalog::variable {
 // Set by the other modules before this one is activated (`kx-catalog-activate`): activation and
 // the dialogs read them; `*kx-normteil-verz*` already before `catalog_initialize`, which builds the
 // program paths from it. Setting them all before `catalog_initialize`, as the stand-in does, is
-// simplest.
+// simplest. A switch is off when NIL and on for any other value; a text variable that holds no
+// text reads as the empty text, a number variable that holds no number as 0. The stand-in's values
+// stand after "default".
 
-// The product's name, under which its records are stored.
+// The product's name, a text, under which its records are stored and which the ribbon names;
+// default "Quorvantis".
 inline constexpr const char* kx_zoravex_name = "custom::*kx-zoravex-name*";
-// The two persistence switches: the product family's and the catalogue's.
+// The two persistence switches, the product family's and the catalogue's: the defaults and the
+// last part are kept in persistent records and read back only while both are on; default T.
 inline constexpr const char* kx_zoravex_persistent_data = "custom::*kx-zoravex-persistent-data*";
 inline constexpr const char* kx_catalog_persistent_data =
     "kx-catalog-laden::*kx-catalog-persistent-data*";
 // The message texts, indexed by `Message`.
 inline constexpr const char* kx_catalog_msg = "kx-catalog-laden::*kx-catalog-msg*";
+// A text: the help document's name, which the help opens at "NAME#anchor"; default "catalog.html".
 inline constexpr const char* kx_catalog_doc_file = "kx-catalog-laden::*kx-catalog-doc-file*";
+// A text: the add-on's version, put into the classic menu's title but for the product
+// "Veltranix"; default "1.0".
 inline constexpr const char* kx_catalog_version = "kx-catalog-laden::*kx-catalog-version*";
-// The directories of the external programs and of the catalogue's files.
+// The directories of the external programs and of the catalogue's files, texts ending in "/": the
+// module appends names to them without a separator (a program's name, "dictonary/", a macro
+// file's). Default the home with a "/".
 inline constexpr const char* kx_normteil_verz = "kx-catalog-laden::*kx-normteil-verz*";
 inline constexpr const char* kx_catalog_verzeichnis = "kx-catalog-laden::*kx-catalog-verzeichnis*";
 
 inline constexpr const char* kx_catalog_standards_name =
     "kx-catalog-laden::*kx-catalog-standards-name*";
-// What it may name. Activation makes any other name the fallback, but takes a stored one as it is.
+// A text, the standard: one of these, default the fallback. Activation makes any other name the
+// fallback, but takes a stored one as it is.
 inline constexpr std::array<const char*, 6> standards{"DIN",  "DIN-EN", "DIN+DIN-EN",
                                                       "ANSI", "JIS",    "CHINESE"};
 inline constexpr const char* fallback_standard = "DIN+DIN-EN";
-// The default material, and whether to warn about an unknown one.
+// The default material, a text naming one (default "steel"), and the switch whether to warn about
+// an unknown one (default T).
 inline constexpr const char* kx_catalog_default_werkst =
     "kx-catalog-laden::*kx-catalog-default-werkst*";
 inline constexpr const char* kx_catalog_warning_werkst =
     "kx-catalog-laden::*kx-catalog-warning-werkst*";
-// True for simplified models.
+// A switch, on for simplified models; default NIL.
 inline constexpr const char* kx_catalog_ver_darst = "kx-catalog-laden::*kx-catalog-ver-darst*";
-// The two owner switches: propose the last owner, or the current part's.
+// The two owner switches: a load proposes the last owner, when it is there and may be changed, or
+// else the current part's owner; with neither, the root. Default NIL.
 inline constexpr const char* kx_catalog_store_last_load_owner =
     "kx-catalog-laden::*kx-catalog-store-last-load-owner*";
 inline constexpr const char* kx_catalog_load_owner_is_parent_curr_part =
     "kx-catalog-laden::*kx-catalog-load-owner-is-parent-curr-part*";
 
-// The model-management mode, the field that it needs, and whether it can do without.
+// The couplings, an integer code; any other value, or no integer, couples nothing (default 0):
+//   1, 2    work management;
+//   11, 12  model management, while its module "Tessalorn" is active, or needed also when not;
+//   21, 22  the workgroup integration (module `*kx-catalog-jvxe-module-name*`), the same way;
+//   52      an outside part source, from which the last stored part is loaded again.
+// Then model management's release field, a text (default "RELEASE_STATE"), and the switch whether
+// it may go without that field (default NIL).
 inline constexpr const char* kx_catalog_qj_integration =
     "kx-catalog-laden::*kx-catalog-qj-integration*";
 inline constexpr const char* kx_catalog_qd_release_field =
@@ -51,7 +69,9 @@ inline constexpr const char* kx_catalog_qd_release_field =
 inline constexpr const char* kx_catalog_qd_use_symb_version =
     "kx-catalog-laden::*kx-catalog-qd-use-symb-version*";
 
-// Position x, position y, height and width of the positioning and the reference-system window.
+// Position x, position y, height and width of the positioning and the reference-system window,
+// numbers in screen pixels (`WindowPlace`); default 20, 40, 300 and 400. Then the browser's width
+// and height, in pixels; default 730 and 650.
 using WindowVariables = std::array<const char*, 4>;
 inline constexpr WindowVariables positioning_window{
     "kx-catalog-laden::*kx-catalog-fenster-pos-x*", "kx-catalog-laden::*kx-catalog-fenster-pos-y*",

@@ -54,14 +54,16 @@ inline const Keyword top_prompt_input{"top-prompt"};
 //   was interrupted from inside its running code (a nested input loop) goes on by itself.
 // - Exceptions: the `_entry` transition and each call of the machine run under a catch of every
 //   exception. A `std::exception` (`Error` among them) is shown with `Displays::vn_display_error`;
-//   the host's own abort (any other type that it throws from an input loop) drops the remaining
-//   arguments and shows nothing. Then `Call::exception`: the exception state never waits, and
-//   the action ends as above. The user's abort given to an action that waits, at a prompt or in a
-//   subaction, where none of the module's code runs and so nothing is thrown, is taken the same
-//   way: the loop calls that machine with `Call::exception` itself, and shows nothing. It leaves
-//   the model as it is, without a return to the checkpoint, so that nothing the dialog made is
-//   lost; the host does nothing to it either. What escapes the exception state is shown, and ends
-//   it all the same.
+//   the host's own abort (a type of its own that it throws from an input loop, never derived from
+//   `Error`, which the module catches) drops the remaining arguments and shows nothing; it ends
+//   only the action whose machine call it leaves, and each action call that it passes through is
+//   ended on its way (docs/real-host.md, "Exceptions"). Then `Call::exception`: the exception state
+//   never waits, and the action ends as above. The user's abort given to an action that waits, at a
+//   prompt or in a subaction, where none of the module's code runs and so nothing is thrown, is
+//   taken the same way: the loop calls that machine with `Call::exception` itself, and shows
+//   nothing. It leaves the model as it is, without a return to the checkpoint, so that nothing the
+//   dialog made is lost; the host does nothing to it either. What escapes the exception state is
+//   shown, and ends it all the same.
 // - The three other transitions that the loop runs, `_exit`, the interrupt and the continue one,
 //   run under the same catch, and what escapes them is shown in the same way, but the loop goes
 //   on as if they had returned: after a failed `_exit` the action ends and is popped all the same,
@@ -73,15 +75,18 @@ class ActionLoop : public Interface {
   // user gives the rest. Neither waits: each returns the action's result (`set_action_result`)
   // when it has ended, NIL when it has not set one or waits for the user.
   // `terminateal`: first cancels the waiting actions from the top (each ends as above, and the user
-  // is told which), stopping at one that runs. One that waits again after its cancel (its machine
-  // took the cancel back) is called with `Call::exception`, which ends it, so that a start never
-  // waits. Started while an action call is open, on the action that runs or while none runs at
-  // all, the new action is called: objects among its arguments are picks, it never waits, and it
-  // ends with OK when its arguments run out. `interrupt`: when an action is on the stack, runs
-  // `(D frame2::action-interrupt-by-iaction)` with D the topmost one, and starts above it; an
-  // interrupting action is never called. D may itself be an interrupting action that waits: the
-  // new one then interrupts it in turn, and each that ends resumes the one below
-  // (docs/real-host.md, "An interrupt").
+  // is told which by a notice, `Displays::display`, that names the dialog by its registered title,
+  // or by D when it has none), stopping at one that runs; one that runs is never met without an
+  // open action call (docs/real-host.md, "A called record"). One that waits again after its cancel
+  // (its machine took the cancel back) is called with `Call::exception`, which ends it, so that a
+  // start never waits. Started while an action call is open, on the action that runs or while none
+  // runs at all, the new action is called: objects among its arguments are picks, it never waits,
+  // and it ends with OK when its arguments run out. `interrupt`: when an action is on the stack,
+  // runs `(D frame2::action-interrupt-by-iaction)` with D the topmost one, and starts above it; an
+  // interrupting action is never called. D may itself be an interrupting action that waits (only
+  // another module's can): the host may let the new one interrupt it in turn, as the stand-in
+  // does, each that ends resuming the one below, or refuse the new one with a word that says why,
+  // leaving D as it was (docs/real-host.md, "An interrupt").
   virtual Value eval_action_terminateal(const std::string& dialog, StateMachine machine,
                                         const List& arguments) = 0;
   virtual Value eval_action_interrupt(const std::string& dialog, StateMachine machine,
@@ -105,7 +110,9 @@ class ActionLoop : public Interface {
   virtual Value last_state_input() = 0;
   // Whether the last input, as it stands, is of the expected kind: `:on` or `:off`, a number
   // (integer or real) for a number or length, a list of three numbers for a point, a text; any
-  // keyword suits `Expected::keyword`. The module keeps the input itself, not a converted copy.
+  // keyword suits `Expected::keyword`, and none a number, length, point or text: the machine takes
+  // a keyword of one of the dialog's rows at a value prompt as a move to that row, and refuses any
+  // other. The module keeps the input itself, not a converted copy.
   virtual bool try_conversions(Expected expected) = 0;
   // Shows the user that the last input does not suit the prompt. Ends nothing.
   virtual void invalid_action_input() = 0;

@@ -94,8 +94,10 @@ class Menus : public Interface {
   virtual void vn_create_menu(Menu menu) = 0;
   // Adds the entry, or replaces the one of that name; fails when `mapmenu` is no menu.
   virtual void vn_add_menu_button(MenuEntry entry) = 0;
-  // Make a classic menu's button usable or greyed out; the id is "MENU-BOX-BUTTONID-TB". One that
-  // names no button is ignored, and so is a button that already is so.
+  // Make a classic menu's button usable or greyed out. The id joins `Menu::name`,
+  // `ButtonBox::buttonbox` and `MenuButton::buttonid` as they were given, case kept, with "-" and
+  // ends in "-TB": "KX-CATALOG-MENU-Speichern-KX-CATALOG-SAVE-DYN-TB". One that names no button
+  // is ignored, and so is a button that already is so.
   virtual void vn_enable_button(const std::string& id) = 0;
   virtual void vn_disable_button(const std::string& id) = 0;
 

@@ -96,7 +96,9 @@ class Panels : public Interface {
   // What `install` throws passes through. The host keeps `install` no longer than the call.
   virtual void enter_dialog_ui(const std::string& dialog, const std::function<void()>& install) = 0;
   // Builds the panel, replacing an earlier one of the dialog. Fails for a row whose keyword the
-  // dialog's registered `variables_ui` lack.
+  // dialog's registered `variables_ui` lack. The keywords are compared whole; every row that the
+  // module sends has one that is not empty, a subtitle's or separator's too ("t1",
+  // "title-231"), registered with the row type `subtitle` or `separator`.
   virtual void create_dialog_ui(PanelLayout layout) = 0;
   // Removes the panel and the values of its symbols, so that the next run starts clean.
   virtual void exit_dialog_ui(const std::string& dialog) = 0;

@@ -36,7 +36,12 @@ struct Arity {
 //   little-endian, starting with the byte-order mark FF FE, every character ASCII;
 // - a trailer of 32 bytes: the ASCII mark "end of constant data", zeros, and at bytes 28-31 the
 //   CRC-32 (that of zlib) of every byte before the trailer.
-// The text is a list of Lisp data, each element either a load-time form or an item:
+// The text is `src/entry/constants.lisp` as it stands, its `;` comments and line ends (LF) kept. It
+// is read in the usual Lisp syntax, of which it uses this: `;` starts a comment to the line's end;
+// spaces and line ends separate; `(...)` is a list; `"..."` a text, where `\` takes the next
+// character as it is; a number is written in digits; `:name` is a keyword; any other token is a
+// symbol, bare or `package::name`, written in lower case. It is a list of Lisp data, each element
+// either a load-time form or an item:
 // - an element that is a list headed by a symbol is a load-time form, and only three may stand:
 //   `(in-package P)` with one package name, `(use-package P ...)` and `(export S ...)`, each name a
 //   bare symbol. Any other list headed by a symbol (`(defconstant ...)`, `(in-package)`, a name
@@ -51,16 +56,17 @@ class Runtime : public Interface {
   // Unpacks the module's constant data, runs its load-time forms (in-package, use-package,
   // export) in order, and returns the other items in order. The package that is current before
   // is the host's own, whichever it is: the module names no bare symbol before this call, and
-  // none after it either. `(in-package P)` makes P current for the forms that follow, and
-  // `(export S ...)` exports from it; the host may make its own package current again once this
-  // returns. `(use-package P ...)` makes what each P exports visible in the current package: a
-  // name that the package has no symbol of its own for ("kx-catalog-modul::x", or a bare "x"
-  // while it is current) finds the symbol that one of them exports, the first in the order used,
-  // and defining, setting or putting a property under that name reaches that symbol; what P does
-  // not export stays hidden. What P exports later, after this call, becomes visible in the same
-  // way: use-package makes P's exports visible as they stand at each lookup. Fails for a damaged
-  // block, naming what is wrong, a form that it cannot run, or a package that use-package names and
-  // that does not exist.
+  // none after it either. `(in-package P)` makes P current for the forms that follow (the
+  // module's P, "kx-catalog-modul", is there before; the stand-in makes a missing P, which a host
+  // may refuse instead), and `(export S ...)` exports from it; the host may make its own package
+  // current again once this returns. `(use-package P ...)` makes what each P exports visible in the
+  // current package: a name that the package has no symbol of its own for ("kx-catalog-modul::x",
+  // or a bare "x" while it is current) finds the symbol that one of them exports, the first in the
+  // order used, and defining, setting or putting a property under that name reaches that symbol;
+  // what P does not export stays hidden. What P exports later, after this call, becomes visible in
+  // the same way: use-package makes P's exports visible as they stand at each lookup. Fails for a
+  // damaged block, naming what is wrong, a form that it cannot run, or a package that use-package
+  // names and that does not exist.
   virtual List set_VV_data(std::span<const std::uint8_t> block) = 0;
   // Reads one datum of the module's own, evaluating a read-time constant such as "#.PI". NIL for
   // a text without one; fails for a malformed one.
@@ -86,8 +92,9 @@ class Runtime : public Interface {
   virtual void import(std::string_view name, std::string_view package) = 0;
   // As `import`, but hides the package's own symbol of the name.
   virtual void shadowing_import(std::string_view name, std::string_view package) = 0;
-  // Exports a symbol from the package, or from the current one when the package is empty,
-  // importing it there first.
+  // Exports a symbol from the package, importing it there first. The module always names the
+  // package; an empty one, for the host's own use (as its loader may run `(export S ...)` in
+  // `set_VV_data`), means the package that is current then.
   virtual void export_symbol(std::string_view name, std::string_view package) = 0;
 };
 

@@ -95,23 +95,28 @@ class LogicalTables : public Interface {
 // Talking to the user. Showing an error ends nothing.
 class Displays : public Interface {
  public:
-  // Shows the text as an error, at once and without waiting.
+  // Shows the text as an error, at once and without waiting. Every error that the host shows goes
+  // through here, its own as well as the module's and the loop's: an input that a prompt refuses
+  // (`ActionLoop::invalid_action_input`), a refused pick, an answer that is neither yes nor no, a
+  // choice that the browser cannot load. The conformance suite counts them here.
   virtual void vn_display_error(const std::string& text) = 0;
-  // Shows a notice.
+  // Shows a notice, which is no error.
   virtual void display(const std::string& text) = 0;
   // Asks a question and waits for the answer in an input loop of its own; true only for yes.
   // False also when the user cancels or turns away without one. Another answer is shown as an
   // error, and the question stays.
   //
   // While such a nested loop runs, the action that called it runs, not waits; the loop, not the
-  // action, takes each input. Inside it, only a command that interrupts (`FrameType::no_frame`,
-  // such as adding a favourite) may start, through its procedure as from a menu, and only when
-  // the running action is the innermost one with a panel, so that interruptions do not pile up.
-  // It interrupts the running action: the interrupt transition runs, the new action takes the
-  // inputs until it ends, the continue transition runs, and the nested loop takes the next input
-  // again; the interrupted action is not resumed. Any other command ends the nested loop as if
-  // the user had cancelled it, and starts as the next input once the module has returned. An
-  // abort leaves the loop by the host's own exception (`ActionLoop`), through the module.
+  // action, takes each input. Inside it, only a command that interrupts (its symbol's
+  // `frame2::action-eval` is `(frame2::interrupt 0)`, its frame type `FrameType::no_frame`, such as
+  // adding a favourite) may start, through its procedure as from a menu, and only when the running
+  // action is the innermost one with a panel, so that interruptions do not pile up. It interrupts
+  // the running action: the interrupt transition runs, the new action takes the inputs until it
+  // ends, the continue transition runs, and the nested loop takes the next input again; the
+  // interrupted action is not resumed. Any other command, a plain procedure without that property
+  // among them, ends the nested loop as if the user had cancelled it, and starts as the next input
+  // once the module has returned. An abort leaves the loop by the host's own exception
+  // (`ActionLoop`), through the module.
   virtual bool vn_display_question(const std::string& text) = 0;
 };
 

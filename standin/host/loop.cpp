@@ -183,7 +183,7 @@ std::string Loop::panel_dialog() const {
 }
 
 bool Loop::may_start_inside(const Value& action_eval) {
-  return !action_eval.at(0).is_symbol("frame2::terminateal") && current().dialog == panel_dialog();
+  return action_eval.at(0).is_symbol("frame2::interrupt") && current().dialog == panel_dialog();
 }
 
 std::optional<std::string> Loop::take_buffered() {

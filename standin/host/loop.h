@@ -102,8 +102,9 @@ class Loop : public ActionLoop, public Highlights {
   // The innermost dialog that has a panel; empty when there is none.
   std::string panel_dialog() const;
   // Whether a command whose `frame2::action-eval` is given may start in the middle of the running
-  // code, as in the browser or a question: only one that interrupts, and only the innermost dialog
-  // with a panel, so that interruptions do not pile up. Any other starts once that code returns.
+  // code, as in the browser or a question: only one that interrupts, `(frame2::interrupt 0)`, and
+  // only the innermost dialog with a panel, so that interruptions do not pile up. Any other, a
+  // plain procedure without the property among them, starts once that code returns.
   bool may_start_inside(const Value& action_eval);
   // What an error adds to what a prompt takes: the rows, named when the input looks like one.
   std::string or_rows(const Value& input) const;

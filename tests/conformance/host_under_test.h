@@ -104,14 +104,16 @@ class HostUnderTest {
   // finds nothing open that takes it is a failure of the test, which the adapter reports by
   // throwing `Error`.
   virtual void user(const std::vector<UserInput>& inputs) = 0;
-  // How many errors `Displays::vn_display_error` has shown so far.
+  // How many errors `Displays::vn_display_error` has shown so far: the module's, the loop's and the
+  // host's own, such as a refused input, pick, answer or browser choice, each once.
   virtual int errors_shown() = 0;
   // The objects that the host shows highlighted now by the lasting highlights
   // (`Highlights::persistent_hilite_variable`) of every action, in any order, each once.
   virtual std::vector<Object> highlighted() = 0;
 };
 
-// Defined by the adapter: a fresh host for each test.
+// Defined by the adapter: a fresh host for each test, whose stores are empty as in a new user's
+// first session: no persistent record (`PersistentData`) and no stored favourites (`Favorites`).
 std::unique_ptr<HostUnderTest> make_host_under_test();
 
 }  // namespace catalog::conformance

@@ -86,12 +86,16 @@ TEST_F(Loop, AStartThatEndsTheOpenDialogCancelsItFirst) {
   Probe next(module, "next", {length_row});
   next.share_log(outer);
   outer.start({length});
+  const int errors = host->errors_shown();
   next.start();
   EXPECT_THAT(
       outer.log(),
       ElementsAre("outer: entry", "outer: start", "outer: resume at kx-catalog-modul::length",
                   "outer: end cancelled", "outer: exit", "next: entry", "next: start"))
       << "eval_action_terminateal first cancels the dialog that waits, which ends as by cancel";
+  EXPECT_EQ(host->errors_shown(), errors)
+      << "the user is told which dialog the start cancels by a notice (Displays::display), not "
+         "an error";
 }
 
 TEST_F(Loop, AnActionThatWaitsAgainWhenCancelledEndsThroughItsExceptionState) {

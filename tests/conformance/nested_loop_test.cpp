@@ -113,6 +113,28 @@ TEST_F(NestedLoop, AnAbortInAQuestionDropsTheArgumentsAndShowsNothing) {
   EXPECT_EQ(host->errors_shown(), errors) << "the loop shows nothing for the host's own abort";
 }
 
+TEST_F(NestedLoop, AnAbortInACalledActionsQuestionEndsOnlyThatAction) {
+  Probe inner(module, "inner", {}, false);
+  inner.share_log(outer);
+  inner.at_init = [&] { module.displays.vn_display_question("Go on?"); };
+  nested = [&] {
+    loop.begin_action_call();
+    inner.start();
+    outer.log().push_back(loop.vn_call_action_active_p() ? "call open" : "call ended");
+    loop.end_action_call();
+  };
+  outer.start();
+  outer.log().clear();
+  host->user({typed(run_nested), {Kind::abort}});
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: resume at pers::top-prompt", "inner: entry", "inner: start",
+                          "inner: exception", "inner: exit", "call open"))
+      << "the host's abort in a called action's question ends that action alone, through its "
+         "exception state; its caller's code goes on, and its action call stays open until that "
+         "code ends it";
+  EXPECT_FALSE(outer.ended()) << "... and the caller waits at its top prompt again";
+}
+
 TEST_F(NestedLoop, AnInterruptInsideTheQuestionOfADialogWithoutAPanelEndsTheQuestion) {
   Probe asker(module, "asker", {}, false);
   asker.at_init = [&] {
@@ -153,6 +175,12 @@ TEST_F(NestedLoop, ACommandInsideANestedLoopInterruptsOrEndsItAsACancel) {
   next.define_command(FrameType::user_frame);
   favourite.share_log(outer);
   next.share_log(outer);
+  // A procedure that starts no action and has no frame2::action-eval.
+  const std::string plain = "kx-catalog-modul::conformance-plain";
+  module.runtime.MFnew(plain, {0, 0}, [&](const List&) {
+    outer.log().push_back("plain");
+    return Value();
+  });
   const Texts interrupt = {"outer: interrupted",     "favourite: entry", "favourite: start",
                            "favourite: end with OK", "favourite: exit",  "outer: continued"};
   const Texts end_and_start = {"outer: resume at pers::top-prompt", "outer: end cancelled",
@@ -187,6 +215,15 @@ TEST_F(NestedLoop, ACommandInsideANestedLoopInterruptsOrEndsItAsACancel) {
        browser,
        {command(next.symbol())},
        then({"not loaded"}, end_and_start)},
+      {"a plain procedure, whose symbol has no frame2::action-eval, ends a question as a cancel, "
+       "and runs once the module has returned, leaving the dialog waiting",
+       question,
+       {command(plain)},
+       {"no", "plain"}},
+      {"a plain procedure ends the browser as a cancel, and runs once the module has returned",
+       browser,
+       {command(plain)},
+       {"not loaded", "plain"}},
   };
   // The load dialogs run the browser inside an action call, the others their loops without one.
   for (const bool in_action_call : {false, true}) {
