@@ -240,6 +240,8 @@ TEST_F(Program, SaysWhichKindOfFileStandsInTheWrongPlace) {
 // What the user did wrong, with what to do, at the input that did it.
 TEST_F(Program, SaysWhatIsWrongAndWhatToDo) {
   const std::string store = "StoreStandardPart (pick \"/plate\") :gr (choose \"firma\") ok\n";
+  const std::string extrusion = "StoreWpExtrusion :wp (pick \"/bolt\") :gr (choose \"firma";
+  const std::string angle = extrusion + "\") :name \"angle\" ok\n";
   const struct {
     std::string input;
     std::string error;
@@ -258,6 +260,15 @@ TEST_F(Program, SaysWhatIsWrongAndWhatToDo) {
        "stdin:2: the catalogue already has \"firma/plate\", so nothing is stored: rename the "
        "part, or store it into another group",
        "Stored firma/plate."},
+      // Only an extrusion can be chosen to be replaced by another.
+      {extrusion + "\") ok\n" + angle,
+       "stdin:1: the catalogue already has \"firma/bolt\", so nothing is stored: give it another "
+       "name, or store it into another group",
+       "Stored firma/angle."},
+      {angle + angle + extrusion + "/angle\") ok\n",
+       "stdin:2: the catalogue already has \"firma/angle\", so nothing is stored: give it another "
+       "name, or choose that extrusion to replace it",
+       "Stored firma/angle."},
       {"RemoveFavoriteStandardPart :favorite\n(choose \"firma/bolt\")\ncancel\n",
        "stdin:2: \"firma/bolt\" is no favourite; there is none to remove, and cancel ends the "
        "dialog",
@@ -271,7 +282,8 @@ TEST_F(Program, SaysWhatIsWrongAndWhatToDo) {
     SCOPED_TRACE(input);
     fs::remove_all(files / "home");
     make_directories(files / "home/catalog/.hidden");
-    files.write("model", "(model (part \"plate\"))");
+    files.write("model",
+                "(model (part \"plate\") (workplane \"bolt\" (profile (0 0) (9 0) (0 9))))");
     EXPECT_EQ(run("--home home --model model --save saved", input + "(model)\n"), 1);
     EXPECT_EQ(text("errors"), "error: " + error + "\n");
     EXPECT_THAT(text("output") + text("saved"), HasSubstr(output));
