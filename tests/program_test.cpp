@@ -602,7 +602,8 @@ TEST_F(Program, AChangeKeepsTheGroupOfTheFilesThatItReplaces) {
   EXPECT_EQ(text("home/favorites.lisp"), "(favorites)\n");
 
   // A user outside the group who may still write the files, as their owner: the store cannot keep
-  // its group, and a lock that another user made only for themselves cannot be opened.
+  // its group, and a lock that another user made only for themselves cannot be opened until it is
+  // given the file's owner as well.
   give("home", 0, office, 0777);
   files.write("home/favorites.lisp", "(favorites \"firma/bolt\")");
   give("home/favorites.lisp", nobody, office, 0664);
@@ -617,10 +618,26 @@ TEST_F(Program, AChangeKeepsTheGroupOfTheFilesThatItReplaces) {
   EXPECT_THAT(errors, HasSubstr("home/store.lisp now belongs to the group "));
   EXPECT_THAT(errors, HasSubstr(", not to 4242, which this user may not give it"));
   EXPECT_THAT(errors, HasSubstr("home/.favorites.lisp.lock: Permission denied; whoever may write "
-                                "the file must be able to open its lock: its owner or an "
-                                "administrator can give it the file's group and permissions "
-                                "(chgrp 4242 home/.favorites.lisp.lock; chmod 664 "
+                                "the file must be able to open its lock: an administrator can "
+                                "give it the file's owner, group and permissions (chown "
+                                "nobody:4242 home/.favorites.lisp.lock; chmod 664 "
                                 "home/.favorites.lisp.lock)"));
+
+  // A lock that root makes is the file's owner's as well.
+  fs::remove(files / "home/.favorites.lisp.lock");
+  EXPECT_EQ(run("--home home --model model", "RemoveFavoriteStandardPart :favorite \"x\" ok\n"), 1);
+  struct stat lock {};
+  ASSERT_EQ(stat((files / "home/.favorites.lisp.lock").c_str(), &lock), 0);
+  EXPECT_EQ(lock.st_uid, nobody);
+  EXPECT_EQ(lock.st_gid, office);
+  EXPECT_EQ(run("--home home --model model", change,
+                [&] {
+                  user.become();
+                  return true;
+                }),
+            1);
+  EXPECT_THAT(text("errors"), Not(HasSubstr("favorites.lisp.lock")));
+  EXPECT_EQ(text("home/favorites.lisp"), "(favorites)\n");
 }
 
 // A listing holds one folder open at a time, and an entry no more than it shows of it.
