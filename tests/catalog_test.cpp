@@ -15,6 +15,7 @@ TEST(Catalogue, ListsAllThatItCanAndNamesWhatItCannot) {
   files.write("home/catalog/firma/broken.entry", "(part \"broken\"");
   fs::create_directory_symlink("../normteile", files / "home/catalog/firma/side");
   fs::create_symlink("loop", files / "home/catalog/firma/loop");
+  fs::create_directory_symlink("../drive", files / "home/catalog/firma/away");
 
   const std::string errors = desk.type("(catalog)");
   EXPECT_THAT(
@@ -22,6 +23,8 @@ TEST(Catalogue, ListsAllThatItCanAndNamesWhatItCannot) {
       HasSubstr("firma/broken.entry:1: the input ends before this \"(\" is closed; the entry "
                 "is not used until the file is mended or removed"));
   EXPECT_THAT(errors, HasSubstr("firma/loop: cannot be looked at: it is a loop of links"));
+  EXPECT_THAT(errors, HasSubstr("firma/away is a link to ../drive, which leads nowhere: mount the "
+                                "drive that holds it, or mend or remove the link"));
   const std::string listing = desk.output();
   for (const char* line :
        {"  firma/bar  with a length in mm\n", "  firma/side/\n  firma/stud\n",
@@ -54,6 +57,17 @@ TEST(Catalogue, ControlCharactersInNamesAreShownEscaped) {
 // Nothing is copied through a link that leads out; one that leads nowhere, as to a drive that is
 // not mounted, is named with its target, and the session goes on.
 TEST(Catalogue, TheSampleIsNotCopiedWhereALinkLeadsOut) {
+  {
+    Desk desk;
+    const Path link = desk.files() / "home/catalog/normteile/screws";
+    fs::remove_all(link);
+    fs::create_directory_symlink("../drive", link);
+    desk.restart();
+    EXPECT_EQ(desk.type(""), "warning: " + link.string() +
+                                 " is a link to ../drive, which leads nowhere, so the sample's "
+                                 "group normteile/screws is not copied in; mount the drive that "
+                                 "holds it, or remove the link\n");
+  }
   for (const bool mounted : {true, false}) {
     SCOPED_TRACE(mounted ? "mounted" : "not mounted");
     Desk desk;
@@ -73,7 +87,12 @@ TEST(Catalogue, TheSampleIsNotCopiedWhereALinkLeadsOut) {
                               ", which leads nowhere, so the sample's groups normteile/bearings, "
                               "normteile/nuts, normteile/screws, "
                               "normteile/washers are not copied in; mount the drive that holds "
-                              "it, or remove the link\n");
+                              "it, or remove the link\n"
+                              // The listing names it as well.
+                              "error: input:1: " +
+                              link.string() + " is a link to " + (files / "outside").string() +
+                              ", which leads nowhere: mount the drive that holds it, or mend or "
+                              "remove the link\n");
       EXPECT_FALSE(is_present(files / "outside"));
     }
     EXPECT_TRUE(fs::is_directory(files / "home/catalog/jis_parts/screws"));

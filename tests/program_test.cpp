@@ -240,6 +240,8 @@ TEST_F(Program, SaysWhichKindOfFileStandsInTheWrongPlace) {
 // What the user did wrong, with what to do, at the input that did it.
 TEST_F(Program, SaysWhatIsWrongAndWhatToDo) {
   const std::string store = "StoreStandardPart (pick \"/plate\") :gr (choose \"firma\") ok\n";
+  const std::string extrusion = "StoreWpExtrusion :wp (pick \"/bolt\") :gr (choose \"firma";
+  const std::string angle = extrusion + "\") :name \"angle\" ok\n";
   const struct {
     std::string input;
     std::string error;
@@ -258,6 +260,15 @@ TEST_F(Program, SaysWhatIsWrongAndWhatToDo) {
        "stdin:2: the catalogue already has \"firma/plate\", so nothing is stored: rename the "
        "part, or store it into another group",
        "Stored firma/plate."},
+      // Only an extrusion can be chosen to be replaced by another.
+      {extrusion + "\") ok\n" + angle,
+       "stdin:1: the catalogue already has \"firma/bolt\", so nothing is stored: give it another "
+       "name, or store it into another group",
+       "Stored firma/angle."},
+      {angle + angle + extrusion + "/angle\") ok\n",
+       "stdin:2: the catalogue already has \"firma/angle\", so nothing is stored: give it another "
+       "name, or choose that extrusion to replace it",
+       "Stored firma/angle."},
       {"RemoveFavoriteStandardPart :favorite\n(choose \"firma/bolt\")\ncancel\n",
        "stdin:2: \"firma/bolt\" is no favourite; there is none to remove, and cancel ends the "
        "dialog",
@@ -271,7 +282,8 @@ TEST_F(Program, SaysWhatIsWrongAndWhatToDo) {
     SCOPED_TRACE(input);
     fs::remove_all(files / "home");
     make_directories(files / "home/catalog/.hidden");
-    files.write("model", "(model (part \"plate\"))");
+    files.write("model",
+                "(model (part \"plate\") (workplane \"bolt\" (profile (0 0) (9 0) (0 9))))");
     EXPECT_EQ(run("--home home --model model --save saved", input + "(model)\n"), 1);
     EXPECT_EQ(text("errors"), "error: " + error + "\n");
     EXPECT_THAT(text("output") + text("saved"), HasSubstr(output));
@@ -590,7 +602,8 @@ TEST_F(Program, AChangeKeepsTheGroupOfTheFilesThatItReplaces) {
   EXPECT_EQ(text("home/favorites.lisp"), "(favorites)\n");
 
   // A user outside the group who may still write the files, as their owner: the store cannot keep
-  // its group, and a lock that another user made only for themselves cannot be opened.
+  // its group, and a lock that another user made only for themselves cannot be opened until it is
+  // given the file's owner as well.
   give("home", 0, office, 0777);
   files.write("home/favorites.lisp", "(favorites \"firma/bolt\")");
   give("home/favorites.lisp", nobody, office, 0664);
@@ -605,10 +618,26 @@ TEST_F(Program, AChangeKeepsTheGroupOfTheFilesThatItReplaces) {
   EXPECT_THAT(errors, HasSubstr("home/store.lisp now belongs to the group "));
   EXPECT_THAT(errors, HasSubstr(", not to 4242, which this user may not give it"));
   EXPECT_THAT(errors, HasSubstr("home/.favorites.lisp.lock: Permission denied; whoever may write "
-                                "the file must be able to open its lock: its owner or an "
-                                "administrator can give it the file's group and permissions "
-                                "(chgrp 4242 home/.favorites.lisp.lock; chmod 664 "
+                                "the file must be able to open its lock: an administrator can "
+                                "give it the file's owner, group and permissions (chown "
+                                "nobody:4242 home/.favorites.lisp.lock; chmod 664 "
                                 "home/.favorites.lisp.lock)"));
+
+  // A lock that root makes is the file's owner's as well.
+  fs::remove(files / "home/.favorites.lisp.lock");
+  EXPECT_EQ(run("--home home --model model", "RemoveFavoriteStandardPart :favorite \"x\" ok\n"), 1);
+  struct stat lock {};
+  ASSERT_EQ(stat((files / "home/.favorites.lisp.lock").c_str(), &lock), 0);
+  EXPECT_EQ(lock.st_uid, nobody);
+  EXPECT_EQ(lock.st_gid, office);
+  EXPECT_EQ(run("--home home --model model", change,
+                [&] {
+                  user.become();
+                  return true;
+                }),
+            1);
+  EXPECT_THAT(text("errors"), Not(HasSubstr("favorites.lisp.lock")));
+  EXPECT_EQ(text("home/favorites.lisp"), "(favorites)\n");
 }
 
 // A listing holds one folder open at a time, and an entry no more than it shows of it.

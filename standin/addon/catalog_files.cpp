@@ -148,15 +148,16 @@ std::vector<std::string> CatalogFiles::install_sample() const {
   const std::string readable = "the rest of the catalogue can still be listed and loaded";
   // Why a missing group cannot be copied in, and the remedy; nothing when it can.
   using Refusal = std::pair<std::string, std::string>;
+  const auto leads_nowhere = [](const Path& folder) -> std::optional<Refusal> {
+    const std::optional<Path> target = dangling_target(folder);
+    if (!target) return std::nullopt;
+    return Refusal{folder.string() + " is a link to " + target->string() + ", which leads nowhere",
+                   "mount the drive that holds it, or remove the link"};
+  };
   const auto refusal = [&](const std::string& group) -> std::optional<Refusal> {
     const std::string parent = parent_group(group);
     const Path folder = parent.empty() ? root_ : root_ / parent;
-    std::error_code ignored;
-    if (fs::is_symlink(folder, ignored) && !is_folder(folder)) {
-      return Refusal{folder.string() + " is a link to " +
-                         fs::read_symlink(folder, ignored).string() + ", which leads nowhere",
-                     "mount the drive that holds it, or remove the link"};
-    }
+    if (std::optional<Refusal> nowhere = leads_nowhere(folder)) return nowhere;
     if (!is_folder(folder)) return Refusal{folder.string() + " is not a folder", readable};
     // The group is put together in the catalogue's own folder.
     for (const Path& written : {folder, root_}) {
@@ -174,9 +175,14 @@ std::vector<std::string> CatalogFiles::install_sample() const {
   std::map<std::string, bool> leads_out;
   for (const SampleFile& file : sample_files()) {
     std::string outermost;
-    for (std::string group = parent_group(file.path); !group.empty() && !is_present(root_ / group);
-         group = parent_group(group)) {
+    std::string group = parent_group(file.path);
+    for (; !group.empty() && !is_present(root_ / group); group = parent_group(group))
       outermost = group;
+    // A group of the sample whose place a link takes that leads nowhere would vanish unnoticed.
+    if (outermost.empty() && !group.empty() && !leads_out.contains(group)) {
+      leads_out[group] = true;
+      if (std::optional<Refusal> nowhere = leads_nowhere(root_ / group))
+        refused[*nowhere].push_back(group);
     }
     if (outermost.empty()) continue;
     // What a link takes out of the catalogue is refused there, so the sample has no place in it.
@@ -294,6 +300,9 @@ std::vector<CatalogFiles::Item> CatalogFiles::list(const std::string& group) con
         if (!file.is_symlink(error)) folders.push_back(file.path());
       } else if (relative.extension() == ".entry") {
         items.push_back({Path(relative).replace_extension().string(), false});
+      } else if (const std::optional<Path> target = dangling_target(file.path())) {
+        // Most likely a group on a drive that is not mounted, which would vanish unnoticed.
+        items.push_back({relative.string(), false, leads_nowhere(file.path(), *target)});
       } else if (error && error != std::errc::no_such_file_or_directory) {
         // A link that cannot be followed may stand for a group as well as an entry.
         items.push_back({relative.string(), false,

@@ -11,12 +11,21 @@ namespace standin {
 namespace {
 
 // The store dialogs end with the error, and the model keeps the part, so the remedy is for the
-// next try.
-Error already_there(const std::string& path, const SaveRequest& request, bool group = false) {
+// next try. Only an extrusion may be chosen to be replaced by another one.
+Error already_there(const CatalogFiles& files, const std::string& path,
+                    const SaveRequest& request) {
+  const bool group = !files.is_entry(path) && files.is_group(path);
+  bool extrusion = false;
+  if (request.name && !group) {
+    try {
+      extrusion = Entry(files, path, Entry::Reading::outline).type() == Entry::Type::extrusion;
+    } catch (const Error&) {
+      // A damaged entry is no extrusion to choose, and is said where it is read.
+    }
+  }
   const std::string rename = request.name ? "give it another name" : "rename the part";
-  const std::string other = !request.name ? ", or store it into another group"
-                            : group       ? ""
-                                          : ", or choose that extrusion to replace it";
+  const std::string other =
+      extrusion ? ", or choose that extrusion to replace it" : ", or store it into another group";
   return Error("the catalogue already has " + std::string(group ? "a group " : "") +
                print_brief(path) + ", so nothing is stored: " + rename + other);
 }
@@ -44,7 +53,7 @@ void PartLibrary::kx_catalog_save(const SaveRequest& request) {
     if (const std::string note = files_.write_entry(path, text); !note.empty())
       host_.terminal.warn(note);
   } else if (!files_.create_entry(path, text)) {
-    throw already_there(path, request);
+    throw already_there(files_, path, request);
   }
   host_.terminal.display("Stored " + path + ".");
 }
@@ -58,8 +67,7 @@ std::string PartLibrary::new_entry(const SaveRequest& request) {
   if (const std::string group = reserved_name_in(request.group); !group.empty())
     throw reserved_name(group, "choose another group");
   if (name.starts_with('.')) throw reserved_name(name, "give the entry another one");
-  if (files_.is_entry(path)) throw already_there(path, request);
-  if (files_.is_group(path)) throw already_there(path, request, true);
+  if (files_.is_entry(path) || files_.is_group(path)) throw already_there(files_, path, request);
   return path;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,15 +153,19 @@ class InputFile : public std::streambuf {
   std::array<char, 16384> buffer_{};
 };
 
-// Its number where the system has no name for it.
-std::string group_name(gid_t group) {
-  struct group entry {};
-  struct group* found = nullptr;
+// The name of a group or user, or its number where the system has none for it.
+template <typename Entry, typename Id>
+std::string name_of(Id id, int (*look_up)(Id, Entry*, char*, std::size_t, Entry**),
+                    char* Entry::*name) {
+  Entry entry{};
+  Entry* found = nullptr;
   std::array<char, 4096> text{};
-  return getgrgid_r(group, &entry, text.data(), text.size(), &found) == 0 && found
-             ? found->gr_name
-             : std::to_string(group);
+  return look_up(id, &entry, text.data(), text.size(), &found) == 0 && found ? found->*name
+                                                                             : std::to_string(id);
 }
+
+std::string group_name(gid_t group) { return name_of(group, getgrgid_r, &group::gr_name); }
+std::string user_name(uid_t user) { return name_of(user, getpwuid_r, &passwd::pw_name); }
 
 // Hands what is written straight to the file, whose own buffer is the only one.
 class OutputFile : public std::streambuf {
@@ -428,12 +433,13 @@ FileLock::FileLock(const Path& file) {
 
   const Path lock = folder_of(target) / ("." + target.filename().string() + ".lock");
   // Whoever may write the file may take its lock, also in a home that a group of users shares:
-  // the lock gets the file's group and mode.
+  // the lock gets the file's group and mode, and its owner where the user may give it.
   descriptor_ = open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   struct stat locked {};
   if (descriptor_ >= 0 && lstat(target.c_str(), &locked) == 0) {
-    // Where the group cannot be given, a member who cannot open the lock is told the remedy.
+    // Where they cannot be given, one who cannot open the lock is told the remedy.
     [[maybe_unused]] const int grouped = fchown(descriptor_, -1, locked.st_gid);
+    [[maybe_unused]] const int owned = fchown(descriptor_, locked.st_uid, -1);
     fchmod(descriptor_, (locked.st_mode & 0666) | S_IRUSR | S_IWUSR);
   } else if (descriptor_ < 0 && errno == EEXIST) {
     descriptor_ = open(lock.c_str(), O_RDWR | O_CLOEXEC);
@@ -445,11 +451,19 @@ FileLock::FileLock(const Path& file) {
         lstat(target.c_str(), &locked) == 0 && access(target.c_str(), W_OK) == 0) {
       char mode[8];
       std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(locked.st_mode & 0666));
-      remedy =
-          "; whoever may write the file must be able to open its lock: its owner or an "
-          "administrator can give it the file's group and permissions (chgrp " +
-          group_name(locked.st_gid) + " " + lock.string() + "; chmod " + mode + " " +
-          lock.string() + ")";
+      // One who may write the file as its owner needs the lock to be theirs as well, which only
+      // an administrator can give.
+      struct stat lock_status {};
+      const bool as_owner = locked.st_uid == geteuid() && lstat(lock.c_str(), &lock_status) == 0 &&
+                            lock_status.st_uid != locked.st_uid;
+      remedy = "; whoever may write the file must be able to open its lock: " +
+               std::string(as_owner ? "an administrator can give it the file's owner, group"
+                                    : "its owner or an administrator can give it the file's "
+                                      "group") +
+               " and permissions (" +
+               (as_owner ? "chown " + user_name(locked.st_uid) + ":" : "chgrp ") +
+               group_name(locked.st_gid) + " " + lock.string() + "; chmod " + mode + " " +
+               lock.string() + ")";
     }
     throw Error(file.string() + ": cannot be locked for a change: " + lock.string() + ": " +
                 std::strerror(cause) + remedy);
