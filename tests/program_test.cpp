@@ -168,6 +168,27 @@ TEST_F(Program, RefusesAStandardInputThatCannotBeRead) {
   EXPECT_TRUE(is_present(files / "saved"));
 }
 
+// A model piped in, or given as the script or the settings, would be written over by the empty
+// model of the session; --model is how a model is edited in place.
+TEST_F(Program, RefusesToSaveOverItsOwnInput) {
+  const std::string model = "(model (part \"a\"))\n";
+  for (const auto& [arguments, input, what] :
+       {std::tuple{"--save saved", "<saved", "the standard input"},
+        std::tuple{"--save saved saved", "<input", "the SCRIPT"},
+        std::tuple{"--settings saved --save saved", "<input", "the --settings file"}}) {
+    SCOPED_TRACE(arguments);
+    files.write("saved", model);
+    standard_input = input;
+    EXPECT_EQ(run(arguments), 2);
+    EXPECT_EQ(text("errors"), "error: --save saved is " + std::string(what) +
+                                  " as well, which the saved model would write over; give --save "
+                                  "another file, or the model with --model; nothing has run\n");
+    EXPECT_EQ(text("saved"), model);
+  }
+  standard_input = "<input";
+  EXPECT_EQ(run("--model saved --save saved"), 0) << text("errors");
+}
+
 // As when the model management that the settings couple lacks the field that it needs.
 TEST_F(Program, ARefusedCommandIsAnInputThatFailed) {
   files.write("settings", R"((:integration 11 :license-free-modules ("Tessalorn")))");
@@ -226,10 +247,10 @@ TEST_F(Program, SaysWhichKindOfFileStandsInTheWrongPlace) {
       {"settings", "settings is no script" + settings + "; nothing has run"},
   };
   for (const auto& [arguments, error] : cases) {
-    EXPECT_EQ(run(std::string("--save model ") + arguments), 2) << arguments;
+    EXPECT_EQ(run(std::string("--save saved ") + arguments), 2) << arguments;
     EXPECT_EQ(text("errors"), "error: " + error + "\n");
+    EXPECT_FALSE(is_present(files / "saved")) << arguments;
   }
-  EXPECT_EQ(text("model"), "(model (part \"a\"))");
 
   // Piped in, a model is one input.
   EXPECT_EQ(run("", text("model")), 1);

@@ -98,8 +98,10 @@ TEST(Store, ARefusedStoreWritesNothing) {
       {"StoreDynStandardPart (pick \"/kit\") :gr \"firma\" ok cancel", "no dynamic relation set"},
       {"StoreDynStandardPart (pick \"/sly\") ok cancel", "not a path inside"},
       {extrusion + ":name \"../x\" :gr \"firma\" ok", "cannot be the name"},
-      {extrusion + ":name \".copying-1\" :gr \"firma\" ok", "\".copying-1\" is a reserved name"},
-      {"StoreStandardPart (pick \"/.hidden\") :gr \"firma\" ok", "\".hidden\" is a reserved name"},
+      {extrusion + ":name \".copying-1\" :gr \"firma\" ok", "; give the entry another name"},
+      {"StoreStandardPart (pick \"/.hidden\") :gr \"firma\" ok",
+       "\".hidden\" is a reserved name: names that begin with a dot are kept for the catalogue's "
+       "own files; rename it in the model, then store it again"},
       {part + "\"firma/.copying-1\" ok", "\".copying-1\" is a reserved name"},
       {extrusion + ":gr \"firma/pin\" ok", "not an extrusion"},
       {extrusion + ":gr \"firma/none\" ok", "no group or extrusion"},

@@ -66,7 +66,11 @@ std::string PartLibrary::new_entry(const SaveRequest& request) {
   std::string path = request.group + "/" + name;
   if (const std::string group = reserved_name_in(request.group); !group.empty())
     throw reserved_name(group, "choose another group");
-  if (name.starts_with('.')) throw reserved_name(name, "give the entry another one");
+  if (name.starts_with('.')) {
+    // The dialog names the entry after what it stores, unless it was given a name.
+    throw reserved_name(name, request.name ? "give the entry another name"
+                                           : "rename it in the model, then store it again");
+  }
   if (files_.is_entry(path) || files_.is_group(path)) throw already_there(files_, path, request);
   return path;
 }

@@ -42,6 +42,30 @@ void check_standard_input() {
                          remedy);
 }
 
+// Saving would write the model over the input that the session reads, which is kept for
+// `--model` alone.
+void check_save_is_no_input(const standin::Options& options) {
+  struct stat saved {};
+  if (!options.save || stat(options.save->c_str(), &saved) != 0) return;
+  const auto same = [&](const struct stat& other) {
+    return other.st_dev == saved.st_dev && other.st_ino == saved.st_ino;
+  };
+  struct stat other {};
+  const char* what = nullptr;
+  if (options.script) {
+    if (stat(options.script->c_str(), &other) == 0 && same(other)) what = "the SCRIPT";
+  } else if (fstat(STDIN_FILENO, &other) == 0 && same(other)) {
+    what = "the standard input";
+  }
+  if (options.settings && stat(options.settings->c_str(), &other) == 0 && same(other))
+    what = "the --settings file";
+  if (what) {
+    throw standin::Error("--save " + options.save->string() + " is " + what +
+                         " as well, which the saved model would write over; give --save another "
+                         "file, or the model with --model; nothing has run");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +89,7 @@ int main(int argc, char** argv) {
       status = 0;
     } else {
       if (!options.script) check_standard_input();
+      check_save_is_no_input(options);
       options.module = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "CATALOG.so";
       const auto user = isatty(STDIN_FILENO) != 0 ? Console::User::person : Console::User::script;
       status = run_program(options, input, user, std::cout, std::cerr);
