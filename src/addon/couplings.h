@@ -16,6 +16,16 @@ struct PartNumber {
 // The model-management couplings: "qj" is the older work management, "qd" and "qde" the model
 // management, "jvxe" the workgroup integration. Which one is needed follows from
 // `kx_catalog_qj_integration`. None of them waits.
+//
+// A host without these modules says that they are not available as the stand-in does:
+// `kx_catalog_activate_qj_kopp` returns false just when `kx_catalog_qj_integration` asks for work
+// management (1 or 2), and `kx_catalog_activate_qd_kopp` true, as the module checks the need for
+// model management and the workgroup integration itself from `System`'s modules; when an
+// activation is false, the module shows its own message and cancels the dialog that needs it.
+// `kx_catalog_get_qj_loesung` is true just when that variable asks for work management,
+// `kx_catalog_get_qd_loesung` and the release field's check are false. Every other function throws
+// `Error` that names what is not available: the module's dialogs then load nothing, and show the
+// error as the load's failure. None of them shows anything itself.
 class Couplings : public Interface {
  public:
   // False when the coupling is needed and cannot be activated; true otherwise.

@@ -21,9 +21,14 @@ inline constexpr const char* entries_and_groups =
     "KX-CATALOG-MODUL::kx-cat-uict-set-select-part-para-and-grp-actions";
 }  // namespace browser_action
 
-// The browser's main window. It does not wait: the user's choice, a catalogue path of a group or
-// an entry as `kx_cat_uict_curr_aplly_actions` allows, reaches the running dialog as one string
-// input. Opening it again replaces what it shows.
+// The browser's main window. It does not wait: a dialog opens it as it enters a text row (the
+// group to store in, the favourite to remove), and then waits at that row's prompt. The user's
+// choice in the window, a catalogue path of a group or an entry, the host gives to that waiting
+// prompt as a text input, as if typed (`ActionLoop`, "An input for a waiting action"), and the
+// user may type the path there instead. The host takes a choice only as the value of
+// `kx_cat_uict_curr_aplly_actions` allows, as read when it is made: another is shown as an error,
+// and gives no input. Closing the window gives none either. Opening it again replaces what it
+// shows.
 class Browser : public Interface {
  public:
   // Brings the browser up to date with the current standard, whose main group it takes from

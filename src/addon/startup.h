@@ -43,6 +43,13 @@ class Product : public Interface {
 // visible in `pux` as each dialog's symbol is (`Runtime::shadowing_import`), so that the menus, a
 // typed or a queued line find it. It takes no arguments from the module; it may be a dialog that
 // starts through the `ActionLoop`, or a plain procedure.
+//
+// A host without these modules defines each such command, in the step that names it, as a plain
+// procedure of any arity, without `frame2::action-eval`, that throws `Error` saying that it is not
+// available; the host shows that as it shows any command's failure, and a dialog that waits goes
+// on waiting. Every other step does what it can without them, or nothing, and returns: none
+// throws, since that would end the activation. `kx_catalog_open_ui_browser_after_startup` then
+// opens nothing and returns T.
 class Startup : public Interface {
  public:
   // Gives `kx_catalog_language_dependent_columns_substitute` its value.
@@ -103,7 +110,11 @@ class Startup : public Interface {
   virtual Value kx_catalog_open_ui_browser_after_startup() = 0;
 };
 
-// The catalogue administration.
+// The catalogue administration. A host without it returns from `kx_catalog_browser_init` doing
+// nothing, and throws `Error` from the other two, saying that the administration is not
+// available: the dialog that calls `kx_catalog_activate_adm_menu` shows it as the call's failure,
+// and the interrupting dialog that calls `kx_catalog_verwaltung` ends in its exception state, where
+// the loop shows it.
 class Administration : public Interface {
  public:
   // Opens the administration window; its result is that of the dialog that calls it.

@@ -33,10 +33,10 @@ inline constexpr const char* kx_catalog_version = "kx-catalog-laden::*kx-catalog
 inline constexpr const char* kx_normteil_verz = "kx-catalog-laden::*kx-normteil-verz*";
 inline constexpr const char* kx_catalog_verzeichnis = "kx-catalog-laden::*kx-catalog-verzeichnis*";
 
+// A text, the standard: one of `standards`, default the fallback. Activation makes any other name
+// the fallback, but takes a stored one as it is.
 inline constexpr const char* kx_catalog_standards_name =
     "kx-catalog-laden::*kx-catalog-standards-name*";
-// A text, the standard: one of these, default the fallback. Activation makes any other name the
-// fallback, but takes a stored one as it is.
 inline constexpr std::array<const char*, 6> standards{"DIN",  "DIN-EN", "DIN+DIN-EN",
                                                       "ANSI", "JIS",    "CHINESE"};
 inline constexpr const char* fallback_standard = "DIN+DIN-EN";
@@ -85,19 +85,24 @@ inline constexpr const char* kx_catalog_ui_browser_width =
 inline constexpr const char* kx_catalog_ui_browser_heigth =
     "kx-catalog-laden::*kx-catalog-ui-browser-heigth*";
 
-// Set by the browser and the loaders.
+// Set by the browser and the loaders (`Loaders` in `addon/library.h`), and by the couplings. Each
+// must have a value before activation, as the others; the host gives each NIL, as the stand-in
+// does, which is what they hold before anything was loaded.
 
-// The hand-over variable: the part just loaded, then the positioning assembly around it.
+// The hand-over variable, an object or NIL: the part just loaded, then the positioning assembly
+// around it; NIL when nothing was loaded.
 inline constexpr const char* kx_catalog_part_to_pos = "kx-catalog-modul::*kx-catalog-part-to-pos*";
+// A switch: true once a loader has loaded what the user chose, NIL when it loaded nothing.
 inline constexpr const char* kx_cat_uict_something_selected =
     "kx-catalog-modul::*kx-cat-uict-something-selected*";
 // The path of the assembly that receives a part loaded through a coupling, a text
-// (`Couplings::kx_catalog_set_akt_bgr_name`).
+// (`Couplings::kx_catalog_set_akt_bgr_name`); NIL until a coupling sets it.
 inline constexpr const char* kx_catalog_akt_bgr_name =
     "kx-catalog-modul::*kx-catalog-akt-bgr-name*";
 
-// The last-part settings: the entry that was loaded last. A loader sets all seven, and only on
-// success. The module keeps them in the last-part record (`:typ` from the type, then `:para1` to
+// The last-part settings: the entry that was loaded last, all seven NIL while none was. A loader
+// sets all seven, and only on success. The module keeps them in the last-part record (`:typ` from
+// the type, then `:para1` to
 // `:para6` from the rest, in the order below) each time a load or pattern dialog keeps what it
 // placed (OK, and `:next` of the load dialog), and reads them back at activation; both only when
 // the two persistence switches are on. What the stand-in's loaders set, for a stored part, a
@@ -132,19 +137,25 @@ inline constexpr const char* kx_catalog_g_varwerte = "kx-catalog-modul::*kx-cata
 
 // Set by this module.
 
+// A text, the user's catalogue directory (`Startup::kx_cat_uict_get_company_dir`), at activation.
 inline constexpr const char* kx_catalog_library_dir = "kx-catalog-modul::*kx-catalog-library-dir*";
 // What the browser's main window lets the user choose: one of `browser_action`.
 inline constexpr const char* kx_cat_uict_curr_aplly_actions =
     "kx-catalog-modul::*kx-cat-uict-curr-aplly-actions*";
+// A list of texts, the company's own main groups, such as "firma"; set by `catalog_initialize`.
 inline constexpr const char* kx_catalog_all_main_company_groups =
     "kx-catalog-modul::*kx-catalog-all-main-company-groups*";
+// Only declared: `Startup::kx_catalog_define_language_dependent_columns_substitute` gives its
+// value.
 inline constexpr const char* kx_catalog_language_dependent_columns_substitute =
     "kx-catalog-modul::*kx-catalog-language-dependent-columns-substitute*";
+// A text, "pm", set at activation.
 inline constexpr const char* kx_cat_uict_pixel_postfix =
     "kx-catalog-modul::*kx-cat-uict-pixel-postfix*";
 // The host module of the workgroup integration.
 inline constexpr const char* kx_catalog_jvxe_module_name =
     "kx-catalog-modul::*kx-catalog-jvxe-module-name*";
+// The path of the last load's owner, a text; NIL until a load dialog has placed a part.
 inline constexpr const char* kx_catalog_load_last_owner_path =
     "kx-catalog-modul::*kx-catalog-load-last-owner-path*";
 // The remembered reset switch of the reference-system dialogs.

@@ -57,13 +57,14 @@ inline const Keyword top_prompt_input{"top-prompt"};
 //   the host's own abort (a type of its own that it throws from an input loop, never derived from
 //   `Error`, which the module catches) drops the remaining arguments and shows nothing; it ends
 //   only the action whose machine call it leaves, and each action call that it passes through is
-//   ended on its way (docs/real-host.md, "Exceptions"). Then `Call::exception`: the exception state
-//   never waits, and the action ends as above. The user's abort given to an action that waits, at a
-//   prompt or in a subaction, where none of the module's code runs and so nothing is thrown, is
-//   taken the same way: the loop calls that machine with `Call::exception` itself, and shows
-//   nothing. It leaves the model as it is, without a return to the checkpoint, so that nothing the
-//   dialog made is lost; the host does nothing to it either. What escapes the exception state is
-//   shown, and ends it all the same.
+//   ended on its way by the code that began it (docs/real-host.md, "Exceptions"): the loop ends no
+//   action call itself, neither then nor when a record ends, which never happens with one open.
+//   Then `Call::exception`: the exception state never waits, and the action ends as above. The
+//   user's abort given to an action that waits, at a prompt or in a subaction, where none of the
+//   module's code runs and so nothing is thrown, is taken the same way: the loop calls that machine
+//   with `Call::exception` itself, and shows nothing. It leaves the model as it is, without a
+//   return to the checkpoint, so that nothing the dialog made is lost; the host does nothing to it
+//   either. What escapes the exception state is shown, and ends it all the same.
 // - The three other transitions that the loop runs, `_exit`, the interrupt and the continue one,
 //   run under the same catch, and what escapes them is shown in the same way, but the loop goes
 //   on as if they had returned: after a failed `_exit` the action ends and is popped all the same,
@@ -77,16 +78,18 @@ class ActionLoop : public Interface {
   // `terminateal`: first cancels the waiting actions from the top (each ends as above, and the user
   // is told which by a notice, `Displays::display`, that names the dialog by its registered title,
   // or by D when it has none), stopping at one that runs; one that runs is never met without an
-  // open action call (docs/real-host.md, "A called record"). One that waits again after its cancel
-  // (its machine took the cancel back) is called with `Call::exception`, which ends it, so that a
-  // start never waits. Started while an action call is open, on the action that runs or while none
-  // runs at all, the new action is called: objects among its arguments are picks, it never waits,
-  // and it ends with OK when its arguments run out. `interrupt`: when an action is on the stack,
-  // runs `(D frame2::action-interrupt-by-iaction)` with D the topmost one, and starts above it; an
-  // interrupting action is never called. D may itself be an interrupting action that waits (only
-  // another module's can): the host may let the new one interrupt it in turn, as the stand-in
-  // does, each that ends resuming the one below, or refuse the new one with a word that says why,
-  // leaving D as it was (docs/real-host.md, "An interrupt").
+  // open action call (docs/real-host.md, "A called record"). Should it be met anyway, the host
+  // refuses the start before it cancels anything: it throws `Error` that names both dialogs, and
+  // starts nothing; the `Error` leaves the running code as from any call that fails. One that waits
+  // again after its cancel (its machine took the cancel back) is called with `Call::exception`,
+  // which ends it, so that a start never waits. Started while an action call is open, on the action
+  // that runs or while none runs at all, the new action is called: objects among its arguments are
+  // picks, it never waits, and it ends with OK when its arguments run out. `interrupt`: when an
+  // action is on the stack, runs `(D frame2::action-interrupt-by-iaction)` with D the topmost one,
+  // and starts above it; an interrupting action is never called. D may itself be an interrupting
+  // action that waits (only another module's can): the host may let the new one interrupt it in
+  // turn, as the stand-in does, each that ends resuming the one below, or refuse the new one with a
+  // word that says why, leaving D as it was (docs/real-host.md, "An interrupt").
   virtual Value eval_action_terminateal(const std::string& dialog, StateMachine machine,
                                         const List& arguments) = 0;
   virtual Value eval_action_interrupt(const std::string& dialog, StateMachine machine,
@@ -110,11 +113,14 @@ class ActionLoop : public Interface {
   virtual Value last_state_input() = 0;
   // Whether the last input, as it stands, is of the expected kind: `:on` or `:off`, a number
   // (integer or real) for a number or length, a list of three numbers for a point, a text; any
-  // keyword suits `Expected::keyword`, and none a number, length, point or text: the machine takes
-  // a keyword of one of the dialog's rows at a value prompt as a move to that row, and refuses any
-  // other. The module keeps the input itself, not a converted copy.
+  // keyword suits `Expected::keyword`, and none a number, length, point or text. At a value prompt
+  // the machine itself takes a keyword of one of the dialog's rows as a move to that row, and
+  // `:on` or `:off` as switching the row's indicator where the row has one; it refuses any other
+  // keyword with `invalid_action_input`. The module keeps the input itself, not a converted copy.
   virtual bool try_conversions(Expected expected) = 0;
-  // Shows the user that the last input does not suit the prompt. Ends nothing.
+  // Shows the user that the last input does not suit the prompt. Ends nothing, and leaves
+  // `last_state_input` as it is: the machine then asks at the same prompt again, and the next
+  // input replaces the refused one there.
   virtual void invalid_action_input() = 0;
   // Ends the catching of a point by the pointer, if one is under way.
   virtual void end_catch_operation_flyby() = 0;
@@ -176,7 +182,9 @@ class ActionLoop : public Interface {
   // same either way: a command there that ends the open dialog waits until the loop and the
   // dialog's code have returned, and so the call has ended, and an interrupting one runs within
   // it and is never called. Begin may throw `Error` when the host cannot run a command now: the
-  // module takes that as the command's failure, shows it, and runs nothing.
+  // module takes that as the command's failure, shows it, and runs nothing. The module ends each
+  // call that it began before its machine call returns, on every way out, the host's abort
+  // included, so a record ends with none open; the loop never calls `end_action_call` itself.
   virtual void begin_action_call() = 0;
   virtual void end_action_call() = 0;
   // Whether the running action was called, or an action call is open; outside every action, the

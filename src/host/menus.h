@@ -10,7 +10,14 @@
 namespace catalog {
 
 // A button of a classic menu: it runs the command (a procedure's symbol) with the command input,
-// or, when `pushaction` is given, calls that procedure in its place.
+// or, when `pushaction` is given, calls that procedure in its place. The module names every
+// command with its package ("kx-catalog-modul::kx-catalog-laden-dialog"), and the host finds it as
+// given. Its one bare `command`, "BACK-TO-MAIN", stands on a button with a `pushaction`
+// ("custom::back-to-main-quorvantis-menu"), so it only names the button and is never looked up; a
+// bare name from elsewhere is read where typed names are, in `pux`. `commandinput` is the rest of
+// a command line, read as data as the host reads what its user types after a command name: each
+// datum one argument, in order (":einzeln 1 :ziel" gives the keyword `:einzeln`, the integer 1 and
+// the keyword `:ziel`), and an empty one none.
 struct MenuButton {
   std::string command;
   std::string label;

@@ -50,7 +50,13 @@ struct Arity {
 // - every other element is an item, kept as it is: a text, of which the first is "#.PI", a
 //   number, a symbol or keyword standing alone, or a list that a symbol does not head (one headed
 //   by a keyword or a number, say).
-// A block that differs from this in any way is damaged.
+// A block whose bytes differ from this layout in any way is damaged, and so is a text that the
+// reader cannot read as Lisp data. Beyond the syntax that the text uses, the reader may be as wide
+// as the host's own: the stand-in's also takes tabs, CR and form feeds as blanks, folds upper case
+// in symbols and keywords to lower, reads signed and decimal numbers, and runs `(export)` and
+// `(use-package)` without a name as doing nothing. The module's block has none of these, and its
+// CRC-32 keeps it so, so a reader may as well refuse them as damage. What it must refuse, failing
+// as for damage, is a difference in the layout and a load-time form that cannot run.
 class Runtime : public Interface {
  public:
   // Unpacks the module's constant data, runs its load-time forms (in-package, use-package,

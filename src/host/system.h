@@ -115,7 +115,8 @@ class Displays : public Interface {
   // ends, the continue transition runs, and the nested loop takes the next input again; the
   // interrupted action is not resumed. Any other command, a plain procedure without that property
   // among them, ends the nested loop as if the user had cancelled it, and starts as the next input
-  // once the module has returned. An abort leaves the loop by the host's own exception
+  // once the module has returned; the host tells the user so by a notice (`display`) that names
+  // the loop and the command, never an error. An abort leaves the loop by the host's own exception
   // (`ActionLoop`), through the module.
   virtual bool vn_display_question(const std::string& text) = 0;
 };

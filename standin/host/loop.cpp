@@ -1,6 +1,8 @@
 #include "standin/host/loop.h"
 
+#include <algorithm>
 #include <new>
+#include <ranges>
 
 #include "standin/host/lisp.h"
 #include "standin/host/terminal.h"
@@ -51,6 +53,15 @@ std::optional<Value> Action::take_input(Waiting where) {
 
 Value Loop::eval_action_terminateal(const std::string& dialog, StateMachine machine,
                                     const List& arguments) {
+  // A start from running code outside an action call would put a record that waits above the
+  // one that runs, and give that code's calls to the wrong record.
+  const auto runs = std::ranges::find(stack_ | std::views::reverse, Waiting::no,
+                                      [](const auto& action) { return action->waiting; });
+  if (runs != std::ranges::rend(stack_) && (*runs)->open_calls == 0) {
+    throw Error(title(dialog) + " cannot start while " + title((*runs)->dialog) +
+                " runs, outside an action call; start it from a command, or within "
+                "begin_action_call and end_action_call");
+  }
   cancel_waiting(title(dialog));
   return start(dialog, std::move(machine), arguments, false);
 }

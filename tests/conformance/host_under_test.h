@@ -96,8 +96,9 @@ class HostUnderTest {
 
   // Hands the inputs, one after another, to what waits for each: the action that waits in the
   // action loop, or the question or browser that is open in the middle of a state. A command
-  // starts as the host starts one that the user gives there (`Displays::vn_display_question`),
-  // and after each input the host reads the lines that `ActionLoop::put_buffer` queued. Returns
+  // starts as the host starts one that the user gives there (`Displays::vn_display_question`); one
+  // that ends the question or browser is told by a notice (`Displays::display`), no error. After
+  // each input the host reads the lines that `ActionLoop::put_buffer` queued. Returns
   // when all are used and the host waits again, or no action runs. When they run out while a
   // question or the browser is open, the user turns away from it, as by `cancel`: the question
   // answers no, the browser closes without a choice, and the module's code goes on. An input that

@@ -136,6 +136,7 @@ TEST_F(Loop, ThePromptsConversionsTakeWhatTheyExpect) {
       {Expected::number, "3", false},
       {Expected::length, 2.5, true},
       {Expected::length, Keyword{"x"}, false},
+      {Expected::length, Keyword{"on"}, false},
       {Expected::point, Vec3{1, 2, 3}, true},
       {Expected::point, List{1, 2}, false},
       {Expected::text, "words", true},
@@ -159,6 +160,17 @@ TEST_F(Loop, ThePromptsConversionsTakeWhatTheyExpect) {
     host->user({{Kind::cancel, {}}});
     EXPECT_TRUE(outer.ended());
   }
+}
+
+TEST_F(Loop, ARefusedValueWaitsAtTheSamePromptForTheNextInput) {
+  Probe outer(module, "outer", {length_row});
+  outer.start({length, Keyword{"x"}});
+  host->user({typed(5)});
+  EXPECT_THAT(outer.log(),
+              ElementsAre("outer: entry", "outer: start", "outer: length does not take :x",
+                          "outer: resume at kx-catalog-modul::length", "outer: length took 5"))
+      << "invalid_action_input ends nothing and leaves last_state_input as it is; the prompt "
+         "entered again waits, and the next input takes the refused one's place";
 }
 
 TEST_F(Loop, AWaitingSelectionTakesItsPickWhenCalledAgain) {
@@ -309,6 +321,24 @@ TEST_F(Loop, AnActionCallOpenedWhileNoActionRunsMakesTheNextActionCalled) {
   inner.log().clear();
   EXPECT_EQ(inner.start(), Value()) << "once the action call has ended, the next action waits";
   EXPECT_FALSE(called) << "... and is not called";
+}
+
+TEST_F(Loop, AStartFromRunningCodeOutsideAnActionCallIsRefused) {
+  Probe inner(module, "inner", {length_row});
+  bool refused = false;
+  Probe outer(module, "outer", {length_row, run("call", [&] {
+                                  try {
+                                    inner.start({length, 1.0});
+                                  } catch (const Error&) {
+                                    refused = true;
+                                  }
+                                })});
+  inner.share_log(outer);
+  outer.start({Keyword{"call"}, length, 3.0});
+  EXPECT_TRUE(refused) << "eval_action_terminateal throws Error when it meets a running action "
+                          "without an open action call";
+  EXPECT_THAT(outer.log(), ElementsAre("outer: entry", "outer: start", "outer: length took 3"))
+      << "... and starts nothing: the running action goes on";
 }
 
 TEST_F(Loop, ACalledActionWhoseOkIsRefusedEndsAtOnceWithoutAResult) {

@@ -238,9 +238,13 @@ TEST_F(NestedLoop, ACommandInsideANestedLoopInterruptsOrEndsItAsACancel) {
       outer.log().clear();
       std::vector<UserInput> given = {typed(run_nested)};
       given.insert(given.end(), inputs.begin(), inputs.end());
+      const int errors = host->errors_shown();
       host->user(given);
       EXPECT_EQ(outer.log(), then({"outer: resume at pers::top-prompt"}, log))
           << contract << (in_action_call ? ", also inside an action call" : "");
+      EXPECT_EQ(host->errors_shown(), errors)
+          << "a command given inside a nested loop is no error: the host tells of the loop that "
+             "it ends by a notice, Displays::display";
     }
   }
 }

@@ -223,6 +223,7 @@ Probe::Next Probe::leave_row(const State& state) {
     if (!loop.try_conversions(row.expected)) {
       note(row.keyword + " does not take " + describe(input));
       loop.invalid_action_input();
+      if (loop.last_state_input() != input) note("invalid_action_input changed the last input");
       return &state;
     }
     note(row.keyword + " took " + describe(input));

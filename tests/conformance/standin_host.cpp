@@ -110,7 +110,7 @@ class StandinHost : public HostUnderTest {
 
   // The next input in the middle of a state; empty when the user turns away. As the console
   // does, it runs a command that interrupts the innermost dialog with a panel there, and leaves
-  // any other for after the module has returned.
+  // any other for after the module has returned, telling the user by a notice.
   std::optional<Value> answer(standin::Terminal::TypedAhead typed_ahead) {
     if (typed_ahead == standin::Terminal::TypedAhead::taken) {
       if (std::optional<Value> ahead = host_.loop.take_typed_ahead()) return ahead;
@@ -118,8 +118,11 @@ class StandinHost : public HostUnderTest {
     while (!queue_.empty() && queue_.front().kind == Kind::command) {
       const std::string procedure = queue_.front().value.text_or_empty();
       if (!host_.loop.may_start_inside(
-              host_.environment.property(procedure, "frame2::action-eval")))
+              host_.environment.property(procedure, "frame2::action-eval"))) {
+        host_.terminal.display("The question or the browser is cancelled, since " + procedure +
+                               " starts.");
         return std::nullopt;
+      }
       queue_.pop_front();
       start(procedure);
     }
