@@ -262,9 +262,8 @@ std::optional<Value> Console::ask(const std::string& prompt, Terminal::TypedAhea
       if (handle_aside(*input)) continue;
       if (!is_command(input->datum)) return input->datum;
       if (!host_.loop.may_start_inside(action_eval(*input))) {
-        host_.terminal.display(print_brief(prompt.substr(0, prompt.find(" ["))) +
-                               " is cancelled, since " + print_brief(typed(input->datum)) +
-                               " starts.");
+        host_.terminal.display(cancelled_notice(print_brief(prompt.substr(0, prompt.find(" ["))),
+                                                print_brief(typed(input->datum))));
         unread_ = std::move(input);
         return std::nullopt;
       }

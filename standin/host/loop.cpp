@@ -77,7 +77,7 @@ void Loop::cancel_waiting(const std::optional<std::string>& starting) {
   while (has_action() && current().waiting != Waiting::no) {
     const Action* const waiting = &current();
     if (starting) {
-      displays_.display(title(waiting->dialog) + " is cancelled, since " + *starting + " starts.");
+      displays_.display(cancelled_notice(title(waiting->dialog), *starting));
     }
     terminate(Termination::cancel);
     // Else the start would wait for it for ever.
@@ -163,6 +163,10 @@ void Loop::terminate(Termination how) {
 }
 
 void Loop::abort() { drive(Call::exception); }
+
+std::string cancelled_notice(const std::string& cancelled, const std::string& starting) {
+  return cancelled + " is cancelled, since " + starting + " starts.";
+}
 
 std::string Loop::title(const std::string& dialog) const {
   std::string title;

@@ -148,4 +148,8 @@ class Loop : public ActionLoop, public Highlights {
   std::deque<std::string> buffer_;
 };
 
+// The notice that tells the user what a starting command cancels, a dialog or the question or
+// browser that it waits in; a cancel by a command is no error.
+std::string cancelled_notice(const std::string& cancelled, const std::string& starting);
+
 }  // namespace standin

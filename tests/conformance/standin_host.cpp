@@ -119,8 +119,7 @@ class StandinHost : public HostUnderTest {
       const std::string procedure = queue_.front().value.text_or_empty();
       if (!host_.loop.may_start_inside(
               host_.environment.property(procedure, "frame2::action-eval"))) {
-        host_.terminal.display("The question or the browser is cancelled, since " + procedure +
-                               " starts.");
+        host_.terminal.display(standin::cancelled_notice("The question or the browser", procedure));
         return std::nullopt;
       }
       queue_.pop_front();
