@@ -525,6 +525,24 @@ TEST(Soundness, AFileThatIsNoFileIsReportedAndLeftAlone) {
       if (made && is_present(nowhere)) expect_reads_back(read_file(nowhere));
     }
   }
+
+  // A sample group that is no folder is not copied through, and the session goes on.
+  const Path group = files / "home/catalog/jis_parts";
+  for (const auto& [kind, put] : intruders) {
+    if (std::string_view(kind) == "directory") continue;
+    SCOPED_TRACE("the sample group jis_parts is a " + std::string(kind));
+    put_back();
+    fs::remove_all(group);
+    put(group);
+    const fs::file_type type = fs::symlink_status(group).type();
+    const Outcome outcome = run_apart(options, files / "errors");
+    ASSERT_TRUE(outcome.ended) << "it waits or reads without end";
+    EXPECT_NE(outcome.status, 2) << outcome.errors;
+    EXPECT_EQ(fs::symlink_status(group).type(), type);
+    EXPECT_FALSE(is_present(group.parent_path() / "nowhere"));
+    expect_reads_back(read_file(files / "saved.lisp"));
+  }
+  fs::remove_all(group);
 }
 
 TEST(Soundness, ADamagedConstantBlockIsRefused) {

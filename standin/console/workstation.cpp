@@ -20,6 +20,7 @@ auto read_as(FileKind expected, const Path& file, const Read& read) {
     try {
       kind = kind_of(read_file(file));
     } catch (const Error&) {
+      // One that cannot be read again is of no kind: the first error stands as it is.
     }
     if (kind == expected || kind == FileKind::other) throw;
     throw Error(error.what() + looks_like(kind));
