@@ -199,18 +199,22 @@ std::string write_temporary(const Path& path, const Writer& write, const struct 
   if (replaced && fstat(descriptor, &made) == 0) {
     // The group's members lose only what the group may do and others may not.
     const bool group_mattered = ((replaced->st_mode >> 3) & ~replaced->st_mode & 07) != 0;
-    if ((made.st_uid != replaced->st_uid || made.st_gid != replaced->st_gid) &&
-        fchown(descriptor, replaced->st_uid, replaced->st_gid) != 0 &&
-        made.st_gid != replaced->st_gid && fchown(descriptor, -1, replaced->st_gid) != 0 &&
-        group_mattered) {
+    const bool given = (made.st_uid == replaced->st_uid && made.st_gid == replaced->st_gid) ||
+                       fchown(descriptor, replaced->st_uid, replaced->st_gid) == 0;
+    if (!given && made.st_gid != replaced->st_gid &&
+        fchown(descriptor, -1, replaced->st_gid) != 0 && group_mattered) {
       const std::string group = group_name(replaced->st_gid);
       note = path.string() + " now belongs to the group " + group_name(made.st_gid) + ", not to " +
              group + ", which this user may not give it, so the members of " + group +
              " may no longer be able to change it: make this user a member of " + group +
              ", or have the file given back its group (chgrp " + group + " " + path.string() + ")";
     }
-    // A change of owner takes the setuid and setgid bits away.
-    fchmod(descriptor, replaced->st_mode & 07777);
+    // One who could not give the file back its owner owns it now, whose bits were the other
+    // owner's: they must still read it back and change it again, as the group or others let them.
+    mode_t mode = replaced->st_mode & 07777;
+    if (!given && made.st_uid != replaced->st_uid) mode |= S_IRUSR | S_IWUSR;
+    // After the change of owner, which takes the setuid and setgid bits away.
+    fchmod(descriptor, mode);
   }
   OutputFile buffer(file.get());
   std::ostream out(&buffer);
