@@ -313,17 +313,18 @@ std::string write_file(const Path& path, const Writer& write, const Faults& faul
   // A link stays a link. The temporary lies beside the file itself, since a rename cannot cross
   // file systems.
   const Path target = destination(path);
-  std::error_code ignored;
-  const fs::file_status status = fs::symlink_status(target, ignored);
-  // Renaming would put a plain file in the place of a device, a pipe or a directory.
-  if (fs::is_directory(status))
-    throw Error(path.string() + ": cannot be written: it is a directory");
-  if (fs::is_other(status) || fs::is_symlink(status))
-    throw Error(path.string() + ": cannot be written: not a regular file");
+  // The one look at the file that is replaced, for its kind, whether it may be written, and the
+  // owner, group and mode that the new one gets.
   struct stat replaced {};
-  const bool replaces = fs::exists(status) && lstat(target.c_str(), &replaced) == 0;
-  if (fs::exists(status)) refuse_read_only(path, target, status.permissions());
+  const bool replaces = lstat(target.c_str(), &replaced) == 0;
+  // Renaming would put a plain file in the place of a device, a pipe or a directory.
+  if (replaces && S_ISDIR(replaced.st_mode))
+    throw Error(path.string() + ": cannot be written: it is a directory");
+  if (replaces && !S_ISREG(replaced.st_mode))
+    throw Error(path.string() + ": cannot be written: not a regular file");
+  if (replaces) refuse_read_only(path, target, static_cast<fs::perms>(replaced.st_mode & 07777));
 
+  std::error_code ignored;
   Path temporary;
   try {
     std::string note = write_temporary(target, write, replaces ? &replaced : nullptr, temporary);
