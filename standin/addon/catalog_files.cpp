@@ -133,10 +133,9 @@ void CatalogFiles::require_folder() const {
                 " is gone: its folder was renamed or removed, or its drive unmounted; put it back "
                 "where it was");
   }
+  if (const std::optional<Path> target = dangling_target(root_))
+    throw Error("the catalogue " + leads_nowhere(root_, *target));
   const fs::file_status status = fs::status(root_, error);
-  if (fs::is_symlink(link) && status.type() == fs::file_type::not_found) {
-    throw Error("the catalogue " + leads_nowhere(root_, fs::read_symlink(root_, error)));
-  }
   if (error) throw Error(root_.string() + ": cannot be looked at: " + describe(error));
   if (!fs::is_directory(status))
     throw Error("the catalogue " + root_.string() + " is not a folder; put the catalogue there");
