@@ -661,6 +661,37 @@ TEST_F(Program, AChangeKeepsTheGroupOfTheFilesThatItReplaces) {
   EXPECT_EQ(text("home/favorites.lisp"), "(favorites)\n");
 }
 
+// A member who cannot give a replaced file back its owner becomes the owner, who must still be able
+// to read and change it, also where the owner had given themselves less than the group.
+TEST_F(Program, AMemberWhoBecomesTheOwnerMayChangeTheFileAgain) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give files another group";
+  constexpr gid_t office = 4242;
+  ASSERT_EQ(run("--home home", "DefaultsStandardPart :use-din ok\n"), 0);
+  fs::remove(files / "home/.store.lisp.lock");
+  const AsAUser user = open_to_others();
+  ASSERT_EQ(chown((files / "home").c_str(), 0, office), 0);
+  ASSERT_EQ(chmod((files / "home").c_str(), 0775), 0);
+  ASSERT_EQ(chown((files / "home/store.lisp").c_str(), 0, office), 0);
+  ASSERT_EQ(chmod((files / "home/store.lisp").c_str(), 0464), 0);
+  const auto member = [&] {
+    user.become({office});
+    return true;
+  };
+  for (const char* standard : {"ansi", "din"}) {
+    const int status =
+        run("--home home", std::string("DefaultsStandardPart :use-") + standard + " ok\n", member);
+    if (const std::string reason = AsAUser::reason_to_skip(status, files); !reason.empty())
+      GTEST_SKIP() << reason;
+    EXPECT_EQ(status, 0) << standard << ": " << text("errors");
+  }
+  struct stat store {};
+  ASSERT_EQ(stat((files / "home/store.lisp").c_str(), &store), 0);
+  EXPECT_EQ(store.st_uid, AsAUser::nobody);
+  EXPECT_EQ(store.st_gid, office);
+  EXPECT_EQ(store.st_mode & 07777, 0664);
+  EXPECT_THAT(text("home/store.lisp"), HasSubstr(":standards \"DIN\""));
+}
+
 // A listing holds one folder open at a time, and an entry no more than it shows of it.
 TEST_F(Program, ListsADeepCatalogueAndALargeEntryWithLittle) {
   std::string deep = "home/catalog/firma";

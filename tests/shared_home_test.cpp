@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
@@ -445,6 +446,55 @@ TEST(SharedHome, AFileThatAnotherHostKeepsLockedIsAnErrorAndLosesNothing) {
   EXPECT_EQ(read_file(files / "home/favorites.lisp"), favourites);
   EXPECT_THAT(read_file(files / "home/store.lisp"),
               testing::AllOf(HasSubstr(":standards \"ANSI\""), HasSubstr("\"firma/bolt\"")));
+}
+
+// Hosts that take at once a lock that is not there yet: none finds it before it has the file's
+// mode. Their umask lets not even their own user write a new file, so that one user stands for the
+// members of a group whose umask keeps new files to themselves.
+TEST(SharedHome, ALockThatAnotherUserMakesAtThatMomentCanBeOpened) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may become another user";
+  const Scratch files;
+  fs::permissions(files / "", fs::perms::all);
+  const Path shared = files.write("shared.lisp", "(favorites)");
+  fs::permissions(shared, fs::perms::all);
+  constexpr int rounds = 100;
+  int refused = 0;
+  for (int round = 0; round < rounds; ++round) {
+    fs::remove(files / ".shared.lisp.lock");
+    int start[2];
+    ASSERT_EQ(pipe2(start, O_CLOEXEC), 0);
+    std::vector<pid_t> hosts;
+    for (int host = 0; host < 4; ++host) {
+      const pid_t child = fork();
+      if (child == 0) {
+        close(start[1]);
+        if (setgroups(0, nullptr) != 0 || setgid(AsAUser::nobody) != 0 ||
+            setuid(AsAUser::nobody) != 0) {
+          _exit(AsAUser::unprepared);
+        }
+        umask(0277);
+        char go = 0;
+        if (read(start[0], &go, 1) != 0) _exit(AsAUser::unprepared);
+        try {
+          const FileLock lock(shared);
+        } catch (const Error&) {
+          _exit(1);
+        }
+        _exit(0);
+      }
+      hosts.push_back(child);
+    }
+    close(start[0]);
+    close(start[1]);
+    for (const pid_t host : hosts) {
+      int status = 0;
+      ASSERT_EQ(waitpid(host, &status, 0), host);
+      ASSERT_TRUE(WIFEXITED(status));
+      if (WEXITSTATUS(status) == AsAUser::unprepared) GTEST_SKIP() << "cannot become nobody";
+      if (WEXITSTATUS(status) != 0) ++refused;
+    }
+  }
+  EXPECT_EQ(refused, 0) << "of " << rounds * 4;
 }
 
 // A record that waited for the lock is written at the end of the session, when nothing came after

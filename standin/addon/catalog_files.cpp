@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "standin/addon/sample.h"
 #include "standin/host/lisp.h"
@@ -133,10 +134,9 @@ void CatalogFiles::require_folder() const {
                 " is gone: its folder was renamed or removed, or its drive unmounted; put it back "
                 "where it was");
   }
+  if (const std::optional<Path> target = dangling_target(root_))
+    throw Error("the catalogue " + leads_nowhere(root_, *target));
   const fs::file_status status = fs::status(root_, error);
-  if (fs::is_symlink(link) && status.type() == fs::file_type::not_found) {
-    throw Error("the catalogue " + leads_nowhere(root_, fs::read_symlink(root_, error)));
-  }
   if (error) throw Error(root_.string() + ": cannot be looked at: " + describe(error));
   if (!fs::is_directory(status))
     throw Error("the catalogue " + root_.string() + " is not a folder; put the catalogue there");
@@ -172,15 +172,16 @@ std::vector<std::string> CatalogFiles::install_sample() const {
 
   std::map<std::string, std::vector<SampleFile>> missing;
   std::map<Refusal, std::vector<std::string>> refused;
+  // Of the missing groups, whether a link takes them out of the catalogue.
   std::map<std::string, bool> leads_out;
+  std::set<std::string> looked_at;
   for (const SampleFile& file : sample_files()) {
     std::string outermost;
     std::string group = parent_group(file.path);
     for (; !group.empty() && !is_present(root_ / group); group = parent_group(group))
       outermost = group;
     // A group of the sample whose place a link takes that leads nowhere would vanish unnoticed.
-    if (outermost.empty() && !group.empty() && !leads_out.contains(group)) {
-      leads_out[group] = true;
+    if (outermost.empty() && !group.empty() && looked_at.insert(group).second) {
       if (std::optional<Refusal> nowhere = leads_nowhere(root_ / group))
         refused[*nowhere].push_back(group);
     }

@@ -102,19 +102,25 @@ bool is_temporary_name(std::string_view name, std::string_view prefix) {
 Path folder_of(const Path& path) { return path.has_parent_path() ? path.parent_path() : Path("."); }
 
 // A name that nothing else holds, so that the new file cannot land in a pipe or a stranger's file.
-File create_temporary(const Path& directory, Path& temporary) {
+int open_temporary(const Path& directory, Path& temporary) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = directory / random_name(writing_prefix);
-    const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor >= 0) {
-      File file(fdopen(descriptor, "wb"));
-      if (!file) close(descriptor);
-      return file;
-    }
+    const int descriptor = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0) return descriptor;
     if (errno != EEXIST) break;
   }
+  const int cause = errno;
   temporary.clear();
-  return nullptr;
+  errno = cause;
+  return -1;
+}
+
+File create_temporary(const Path& directory, Path& temporary) {
+  const int descriptor = open_temporary(directory, temporary);
+  if (descriptor < 0) return nullptr;
+  File file(fdopen(descriptor, "wb"));
+  if (!file) close(descriptor);
+  return file;
 }
 
 // A pipe would keep the program waiting for a writer, and a device can give data without end, so
@@ -199,18 +205,22 @@ std::string write_temporary(const Path& path, const Writer& write, const struct 
   if (replaced && fstat(descriptor, &made) == 0) {
     // The group's members lose only what the group may do and others may not.
     const bool group_mattered = ((replaced->st_mode >> 3) & ~replaced->st_mode & 07) != 0;
-    if ((made.st_uid != replaced->st_uid || made.st_gid != replaced->st_gid) &&
-        fchown(descriptor, replaced->st_uid, replaced->st_gid) != 0 &&
-        made.st_gid != replaced->st_gid && fchown(descriptor, -1, replaced->st_gid) != 0 &&
-        group_mattered) {
+    const bool given = (made.st_uid == replaced->st_uid && made.st_gid == replaced->st_gid) ||
+                       fchown(descriptor, replaced->st_uid, replaced->st_gid) == 0;
+    if (!given && made.st_gid != replaced->st_gid &&
+        fchown(descriptor, -1, replaced->st_gid) != 0 && group_mattered) {
       const std::string group = group_name(replaced->st_gid);
       note = path.string() + " now belongs to the group " + group_name(made.st_gid) + ", not to " +
              group + ", which this user may not give it, so the members of " + group +
              " may no longer be able to change it: make this user a member of " + group +
              ", or have the file given back its group (chgrp " + group + " " + path.string() + ")";
     }
-    // A change of owner takes the setuid and setgid bits away.
-    fchmod(descriptor, replaced->st_mode & 07777);
+    // One who could not give the file back its owner owns it now, whose bits were the other
+    // owner's: they must still read it back and change it again, as the group or others let them.
+    mode_t mode = replaced->st_mode & 07777;
+    if (!given && made.st_uid != replaced->st_uid) mode |= S_IRUSR | S_IWUSR;
+    // After the change of owner, which takes the setuid and setgid bits away.
+    fchmod(descriptor, mode);
   }
   OutputFile buffer(file.get());
   std::ostream out(&buffer);
@@ -303,17 +313,18 @@ std::string write_file(const Path& path, const Writer& write, const Faults& faul
   // A link stays a link. The temporary lies beside the file itself, since a rename cannot cross
   // file systems.
   const Path target = destination(path);
-  std::error_code ignored;
-  const fs::file_status status = fs::symlink_status(target, ignored);
-  // Renaming would put a plain file in the place of a device, a pipe or a directory.
-  if (fs::is_directory(status))
-    throw Error(path.string() + ": cannot be written: it is a directory");
-  if (fs::is_other(status) || fs::is_symlink(status))
-    throw Error(path.string() + ": cannot be written: not a regular file");
+  // The one look at the file that is replaced, for its kind, whether it may be written, and the
+  // owner, group and mode that the new one gets.
   struct stat replaced {};
-  const bool replaces = fs::exists(status) && lstat(target.c_str(), &replaced) == 0;
-  if (fs::exists(status)) refuse_read_only(path, target, status.permissions());
+  const bool replaces = lstat(target.c_str(), &replaced) == 0;
+  // Renaming would put a plain file in the place of a device, a pipe or a directory.
+  if (replaces && S_ISDIR(replaced.st_mode))
+    throw Error(path.string() + ": cannot be written: it is a directory");
+  if (replaces && !S_ISREG(replaced.st_mode))
+    throw Error(path.string() + ": cannot be written: not a regular file");
+  if (replaces) refuse_read_only(path, target, static_cast<fs::perms>(replaced.st_mode & 07777));
 
+  std::error_code ignored;
   Path temporary;
   try {
     std::string note = write_temporary(target, write, replaces ? &replaced : nullptr, temporary);
@@ -423,6 +434,40 @@ std::string leads_nowhere(const Path& link, const Path& target) {
          ", which leads nowhere: mount the drive that holds it, or mend or remove the link";
 }
 
+namespace {
+
+// Whoever may write the file may take its lock, also in a home that a group of users shares: the
+// lock gets the file's group and mode, and its owner where the user may give it. It is made so
+// under another name and then put in place, since until then it has its maker's umask, which may
+// let no one else open it. Fails with EEXIST where another host put its own in place first.
+int make_lock(const Path& lock, const Path& target, const Path& file) {
+  Path temporary;
+  const int made = open_temporary(folder_of(lock), temporary);
+  if (made < 0) return -1;
+  struct stat locked {};
+  if (lstat(target.c_str(), &locked) == 0) {
+    // Where they cannot be given, one who cannot open the lock is told the remedy.
+    [[maybe_unused]] const int grouped = fchown(made, -1, locked.st_gid);
+    [[maybe_unused]] const int owned = fchown(made, locked.st_uid, -1);
+    fchmod(made, (locked.st_mode & 0666) | S_IRUSR | S_IWUSR);
+  }
+  bool placed = false;
+  try {
+    placed = rename_new(temporary, lock, file, "locked for a change");
+  } catch (const Error&) {
+    close(made);
+    unlink(temporary.c_str());
+    throw;
+  }
+  if (placed) return made;
+  close(made);
+  unlink(temporary.c_str());
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
 FileLock::FileLock(const Path& file) {
   const Path target = destination(file);
   // Nothing is written to what is no regular file, so that needs no lock, and gets no lock file
@@ -432,18 +477,12 @@ FileLock::FileLock(const Path& file) {
   if (fs::exists(status) && !fs::is_regular_file(status)) return;
 
   const Path lock = folder_of(target) / ("." + target.filename().string() + ".lock");
-  // Whoever may write the file may take its lock, also in a home that a group of users shares:
-  // the lock gets the file's group and mode, and its owner where the user may give it.
-  descriptor_ = open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  struct stat locked {};
-  if (descriptor_ >= 0 && lstat(target.c_str(), &locked) == 0) {
-    // Where they cannot be given, one who cannot open the lock is told the remedy.
-    [[maybe_unused]] const int grouped = fchown(descriptor_, -1, locked.st_gid);
-    [[maybe_unused]] const int owned = fchown(descriptor_, locked.st_uid, -1);
-    fchmod(descriptor_, (locked.st_mode & 0666) | S_IRUSR | S_IWUSR);
-  } else if (descriptor_ < 0 && errno == EEXIST) {
-    descriptor_ = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+  descriptor_ = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+  if (descriptor_ < 0 && errno == ENOENT) {
+    descriptor_ = make_lock(lock, target, file);
+    if (descriptor_ < 0 && errno == EEXIST) descriptor_ = open(lock.c_str(), O_RDWR | O_CLOEXEC);
   }
+  struct stat locked {};
   if (descriptor_ < 0) {
     const int cause = errno;
     std::string remedy;

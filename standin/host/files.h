@@ -40,7 +40,8 @@ Value read_form(const Path& path, int depth = std::numeric_limits<int>::max());
 // cut leaves neither an empty file nor the old one after the program said it was written. A file
 // that the user may not write, or that has no write bit at all, is refused: it was made read-only.
 // The new file keeps the owner, group and mode of the one it replaces, as far as the user may give
-// them; gives a warning to show where the group could not be kept, and nothing otherwise.
+// them, and a user who becomes its owner may still read and change it; gives a warning to show
+// where the group could not be kept, and nothing otherwise.
 [[nodiscard]] std::string write_file(const Path& path, std::string_view contents,
                                      const Faults& faults);
 // The same for a text that is written as it is made, so that it is never held whole. A failure of
