@@ -239,6 +239,25 @@ TEST(ModelFile, IsSavedWithLittleMemory) {
   EXPECT_EQ(read_file(files / "saved.lisp"), print_model(model));
 }
 
+// The first handle of a model that was only read goes into an index that has never held one.
+TEST(Model, ALookupThatRunsOutOfMemoryMakesNoHandle) {
+  for (long allowed = 0;; ++allowed) {
+    Model model;
+    read(model, R"((model (part "p" :contents "P")))");
+    const Holdings held = model.holdings();
+    limit_allocations(allowed);
+    bool ran_out = false;
+    try {
+      static_cast<void>(model.find("/p"));
+    } catch (const std::bad_alloc&) {
+      ran_out = true;
+    }
+    limit_allocations(-1);
+    if (!ran_out) break;
+    EXPECT_EQ(model.holdings(), held) << "memory out after " << allowed;
+  }
+}
+
 // A selection and the hole patterns tell objects apart by their one type.
 TEST(Model, GivesEachObjectOneType) {
   Model model;
