@@ -225,6 +225,39 @@ TEST(Model, GivesBackWhatAChangeThatIsTakenBackTook) {
 #endif
 }
 
+// Giving back after a large change that is taken back shrinks what it can: the memory runs out at
+// each of its allocations in turn, and the model is whole all the same, its old handles dead.
+TEST(Model, GivesBackWithoutMemory) {
+  for (long allowed = 0;; ++allowed) {
+    Model model;
+    read(model, R"((model (assembly "a" :contents "A")))");
+    const Object owner = model.find("/a").value();
+    const std::string before = print_model(model);
+    const Holdings held = model.holdings();
+    const Checkpoint dialog = model.checkpoint();
+    std::optional<Object> first;
+    for (int number = 0; number < 5000; ++number) {
+      const ContentsId fresh = model.add_contents(NodeKind::part);
+      model.label_contents(fresh);
+      const Object made = model.create(
+          owner, {.kind = NodeKind::part, .name = "p" + std::to_string(number), .contents = fresh});
+      if (!first) first = made;
+    }
+    const long refused = refused_allocations();
+    limit_allocations(allowed);
+    model.return_to(dialog);
+    model.forget_checkpoints();
+    limit_allocations(-1);
+
+    ASSERT_EQ(print_model(model), before) << "memory out after " << allowed;
+    EXPECT_EQ(model.holdings(), held);
+    const Object again = model.create(owner, {.kind = NodeKind::part, .name = "again"});
+    EXPECT_FALSE(model.exists(*first));
+    EXPECT_EQ(model.path(again), "/a/again");
+    if (refused_allocations() == refused) break;
+  }
+}
+
 // Written as it goes: the text of a large model is never held whole.
 TEST(ModelFile, IsSavedWithLittleMemory) {
   std::string text = "(model";
