@@ -225,6 +225,39 @@ TEST(Model, GivesBackWhatAChangeThatIsTakenBackTook) {
 #endif
 }
 
+// Giving back after a large change that is taken back shrinks what it can: the memory runs out at
+// each of its allocations in turn, and the model is whole all the same, its old handles dead.
+TEST(Model, GivesBackWithoutMemory) {
+  for (long allowed = 0;; ++allowed) {
+    Model model;
+    read(model, R"((model (assembly "a" :contents "A")))");
+    const Object owner = model.find("/a").value();
+    const std::string before = print_model(model);
+    const Holdings held = model.holdings();
+    const Checkpoint dialog = model.checkpoint();
+    std::optional<Object> first;
+    for (int number = 0; number < 5000; ++number) {
+      const ContentsId fresh = model.add_contents(NodeKind::part);
+      model.label_contents(fresh);
+      const Object made = model.create(
+          owner, {.kind = NodeKind::part, .name = "p" + std::to_string(number), .contents = fresh});
+      if (!first) first = made;
+    }
+    const long refused = refused_allocations();
+    limit_allocations(allowed);
+    model.return_to(dialog);
+    model.forget_checkpoints();
+    limit_allocations(-1);
+
+    ASSERT_EQ(print_model(model), before) << "memory out after " << allowed;
+    EXPECT_EQ(model.holdings(), held);
+    const Object again = model.create(owner, {.kind = NodeKind::part, .name = "again"});
+    EXPECT_FALSE(model.exists(*first));
+    EXPECT_EQ(model.path(again), "/a/again");
+    if (refused_allocations() == refused) break;
+  }
+}
+
 // Written as it goes: the text of a large model is never held whole.
 TEST(ModelFile, IsSavedWithLittleMemory) {
   std::string text = "(model";
@@ -237,6 +270,25 @@ TEST(ModelFile, IsSavedWithLittleMemory) {
   EXPECT_NO_THROW(static_cast<void>(save_model(model, files / "saved.lisp", {})));
   limit_memory(-1);
   EXPECT_EQ(read_file(files / "saved.lisp"), print_model(model));
+}
+
+// The first handle of a model that was only read goes into an index that has never held one.
+TEST(Model, ALookupThatRunsOutOfMemoryMakesNoHandle) {
+  for (long allowed = 0;; ++allowed) {
+    Model model;
+    read(model, R"((model (part "p" :contents "P")))");
+    const Holdings held = model.holdings();
+    limit_allocations(allowed);
+    bool ran_out = false;
+    try {
+      static_cast<void>(model.find("/p"));
+    } catch (const std::bad_alloc&) {
+      ran_out = true;
+    }
+    limit_allocations(-1);
+    if (!ran_out) break;
+    EXPECT_EQ(model.holdings(), held) << "memory out after " << allowed;
+  }
 }
 
 // A selection and the hole patterns tell objects apart by their one type.

@@ -7,6 +7,7 @@
 
 namespace {
 thread_local long allocations_left = -1;
+thread_local long refused = 0;
 thread_local long held = 0;
 thread_local long most_held = -1;
 
@@ -15,8 +16,10 @@ long size_of(void* memory) { return static_cast<long>(malloc_usable_size(memory)
 
 // Every allocation of the tests comes here, so that a test can run out of memory where it chooses.
 void* operator new(std::size_t size) {
-  if (allocations_left == 0) throw std::bad_alloc();
-  if (most_held >= 0 && held + static_cast<long>(size) > most_held) throw std::bad_alloc();
+  if (allocations_left == 0 || (most_held >= 0 && held + static_cast<long>(size) > most_held)) {
+    ++refused;
+    throw std::bad_alloc();
+  }
   if (allocations_left > 0) --allocations_left;
   if (void* memory = std::malloc(size == 0 ? 1 : size)) {
     held += size_of(memory);
@@ -35,5 +38,6 @@ namespace standin {
 void limit_allocations(long count) { allocations_left = count; }
 void limit_memory(long bytes) { most_held = bytes < 0 ? -1 : held + bytes; }
 long bytes_held() { return held; }
+long refused_allocations() { return refused; }
 
 }  // namespace standin

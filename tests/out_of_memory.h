@@ -12,5 +12,7 @@ void limit_allocations(long count);
 void limit_memory(long bytes);
 // What the allocations of this thread hold now, less what it freed of earlier ones.
 long bytes_held();
+// How many allocations of this thread were refused so far, caught or not.
+long refused_allocations();
 
 }  // namespace standin

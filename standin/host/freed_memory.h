@@ -26,7 +26,9 @@ class FreedMemory {
   void give_back();
 
  private:
-  static constexpr std::size_t cached_sizes = 64;  // of 24 bytes and up, in steps of 16
+  // As many as glibc's cache holds by default: 64 sizes, of 24 bytes and up in steps of 16, and 7
+  // blocks of each.
+  static constexpr std::size_t cached_sizes = 64;
   static constexpr std::size_t cached_per_size = 7;
   using Blocks = std::array<std::array<void*, cached_per_size>, cached_sizes>;
   static void take(Blocks& blocks);

@@ -41,10 +41,12 @@ void make_room(std::vector<T>& list, std::size_t size) {
 }
 
 // Buckets for `size` entries, which then go in without a rehash; buckets never shrink, so putting
-// back what was taken out later needs none either.
+// back what was taken out later needs none either. A map that never held an entry has a single
+// bucket, which is none to hold one in: its first insertion makes buckets.
 template <class Map>
 void make_room(Map& map, std::size_t size) {
-  if (static_cast<double>(size) > map.max_load_factor() * static_cast<double>(map.bucket_count()))
+  if (map.bucket_count() == 1 ||
+      static_cast<double>(size) > map.max_load_factor() * static_cast<double>(map.bucket_count()))
     map.reserve(std::max(size, 2 * map.size()));
 }
 
