@@ -221,7 +221,11 @@ TEST(Model, GivesBackWhatAChangeThatIsTakenBackTook) {
   EXPECT_LT(bytes_held() - held, 64 << 10);
 #ifndef __SANITIZE_ADDRESS__
   // The allocator gives it back to the system as well; that of the sanitizers keeps it on purpose.
-  EXPECT_LT(data_mebibytes() - data, 1);
+  // It can only give back the top of the heap, which what other tests of the same process left
+  // may hold, so this is measured where the test runs alone, as ctest runs each.
+  if (testing::UnitTest::GetInstance()->test_to_run_count() == 1) {
+    EXPECT_LT(data_mebibytes() - data, 1);
+  }
 #endif
 }
 
