@@ -40,9 +40,51 @@ TEST(Patterns, ARowAndACircleStandWhereTheyShould) {
     const Model& model = desk.host().model;
     EXPECT_EQ(model.node(desk.instances().back()).contents,
               model.node(desk.instances().front()).contents);
-    EXPECT_FALSE(model.node(desk.instances().back()).situation);
+    for (const Object instance : desk.instances())
+      EXPECT_EQ(model.node(instance).situation, Value(2));
     desk.expect_at_rest();
   }
+}
+
+// The parts of a row and of a circle record the situation that they were placed in, as a single
+// part and its copy do, so that a replacement and a placing again seat them alike, also in a saved
+// model read again. Situation 2 of each size sinks the head flush with the rim.
+TEST(Patterns, AReplacementOrACopySeatsEveryPartAsItSeatsASinglePart) {
+  const std::string screw = "(choose \"normteile/screws/din933\" \"M6x20\") ";
+  const std::string seated = pick({"h1.top"}) + ":alternative ";
+  const std::pair<std::string, Texts> cases[] = {
+      {"LoadStandardPart " + screw + pick({"h1.top", "h2.top"}) + ":alternative ",
+       {"50 40 10 up", "80 20 10 up"}},
+      {"LoadLinearStandardPart " + screw + seated + ":ri (direction " + direction(1, 0, 0) +
+           ") :abstand 60 :anzahl 2 ",
+       {"50 40 10 up", "80 20 10 up"}},
+      {"LoadRadialStandardPart " + screw + seated + ":achse (axis " + point(50, 20, 0) +
+           direction(0, 0, 1) + ") :winkel 180 :anzahl 2 ",
+       {"50 40 10 up", "80 20 10 up turned 180"}},
+  };
+  for (const auto& [input, seats] : cases) {
+    SCOPED_TRACE(input);
+    Desk desk;
+    desk.run(input + "ok");
+    desk.restart();
+    desk.run(
+        "ReplaceStandardPart (pick \"/din933-m6x20.1\") :p-quelle (choose "
+        "\"normteile/screws/din933\" \"M8x25\") ok CopyStandardPart (pick \"/din933-m6x20\")" +
+        pick({"h3.top"}) + "ok");
+    EXPECT_EQ(desk.seats(2, "normteile/screws/din933"), seats);
+    for (const Object instance : desk.instances("normteile/screws/din933"))
+      EXPECT_EQ(desk.host().model.node(instance).situation, Value(2));
+    desk.expect_at_rest();
+  }
+}
+
+// Nor does a part without situations record one when it is placed again, so its model is saved
+// as it was.
+TEST(Patterns, APartWithoutSituationsRecordsNone) {
+  Desk desk(rig_model_with(R"((part "plain" :contents "plain"))"));
+  desk.run("CopyLinearStandardPart (pick \"/plain\")" + pick({"h1.top"}) + row +
+           ":anzahl 2 ok CopyStandardPart (pick \"/plain\")" + pick({"h3.top"}) + "ok");
+  EXPECT_THAT(desk.model(), testing::AllOf(HasSubstr("plain.1"), Not(HasSubstr(":situation"))));
 }
 
 TEST(Patterns, AskAgainForWhatIsMissingOrWrong) {

@@ -116,6 +116,59 @@ TEST(ReplaceShared, NeverByContentsThatWouldContainThemselves) {
   EXPECT_EQ(desk.model(), before);
 }
 
+// A chain of replacements through a nut, which has no situation 2: each new part records the
+// situation that seated it, none where its frame did, and so stands where a fresh part of its kind
+// seated alike stands. The chain starts from a single part, from one placed again and from a part
+// of a row, in a turned and nested assembly, and the model is saved and read again at each step.
+TEST(ReplaceChain, EachPartStandsWhereAFreshOneOfItsKindStands) {
+  struct Kind {
+    std::string entry;  // as it is chosen
+    std::string name;   // of its instance
+  };
+  const Kind m6{R"("normteile/screws/din933" "M6x20")", "din933-m6x20"};
+  const Kind chain[] = {{R"("normteile/nuts/din934-m6")", "din934-m6"},
+                        {R"("normteile/screws/din933" "M8x25")", "din933-m8x25"},
+                        {R"("normteile/screws/din933" "M10x30")", "din933-m10x30"}};
+  const auto load = [](const std::string& command, const Kind& kind) {
+    return command + " (choose " + kind.entry + ") :besitzer (pick \"/rig/sub\") :ka ";
+  };
+  // Where a fresh part of the kind stands on h1.
+  const auto fresh = [&](const Kind& kind, const std::string& alternative) {
+    Desk desk;
+    desk.run(load("LoadStandardPart", kind) + pick({"h1.top"}) + alternative + "ok");
+    return desk.pose("/rig/sub/" + kind.name);
+  };
+  const std::string placed_again = "CopyStandardPart (pick \"/rig/sub/din933-m6x20\")";
+  const std::pair<std::string, std::string> starts[] = {
+      {load("LoadStandardPart", m6) + pick({"h1.top"}) + ":alternative ok", "din933-m6x20"},
+      {load("LoadStandardPart", m6) + pick({"h3.top"}) + ":alternative ok " + placed_again +
+           pick({"h1.top"}) + "ok",
+       "din933-m6x20"},
+      {load("LoadLinearStandardPart", m6) + pick({"h2.top"}) + ":alternative :ri (direction " +
+           direction(-1, 0, 0) + ") :abstand 60 :anzahl 2 ok",
+       "din933-m6x20.1"},
+  };
+  const std::string in_situation_2 = fresh(m6, ":alternative ");
+  for (const auto& [start, first] : starts) {
+    SCOPED_TRACE(start);
+    Desk desk;
+    desk.run(start);
+    std::string target = "/rig/sub/" + first;
+    EXPECT_EQ(desk.pose(target), in_situation_2);
+    EXPECT_EQ(desk.host().model.node(desk.object(target)).situation, Value(2));
+    for (const Kind& kind : chain) {
+      SCOPED_TRACE(kind.name);
+      desk.run("ReplaceStandardPart (pick \"" + target + "\") :p-quelle (choose " + kind.entry +
+               ") ok");
+      desk.restart();
+      target = "/rig/sub/" + kind.name;
+      EXPECT_EQ(desk.pose(target), fresh(kind, ""));
+      EXPECT_EQ(desk.host().model.node(desk.object(target)).situation, Value());
+    }
+    desk.expect_at_rest();
+  }
+}
+
 // A trailing number may be a size, so the counter that makes a name unique goes after all of it,
 // also beside names that an earlier rule numbered otherwise.
 TEST(Names, KeepTheirSizeWhenTheyAreMadeUnique) {

@@ -132,10 +132,14 @@ class Replacement : public Interface {
  public:
   // Replaces all targets or none, and reports with the texts: a target that may not be changed
   // fails with `read_only`, any failure with `failed` in front of its reason. Each new instance
-  // shares the new contents, takes its target's owner and situation index, bears `name` (made
-  // unique when another object there bears it), and stands where the position proposal puts it at
-  // that target, moved as the user moved the new part from `proposed`. The new instances outlive
-  // the positioning assembly.
+  // shares the new contents, takes its target's owner, bears `name` (made unique when another
+  // object there bears it), and stands where the position proposal puts it at that target, moved
+  // as the user moved the new part from `proposed`. It records the index of the situation by which
+  // the proposal seats it there: the target's recorded index where that is an integer and both
+  // the target and the new part have a situation of it. Otherwise the proposal seats it by its
+  // reference system or frame, and it records none (`Situations::kx_lage_lese_einbau_von_instanz`
+  // gives NIL). What the new part itself records does not count, nor does an index stored as text.
+  // The new instances outlive the positioning assembly.
   virtual void kx_tools_part_ersetzen(const ReplacementRequest& request) = 0;
   // Moves the positioning assembly onto the target's seat.
   virtual void kx_tools_part_pos_ksyst(Object target, Object assembly) = 0;

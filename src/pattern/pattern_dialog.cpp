@@ -50,14 +50,19 @@ void PatternDialog::dd_after_input_pospkt() {
 
 bool PatternDialog::ok_precondition() { return placement_ && pattern_is_defined() && anzahl_; }
 
-// After a failed pattern the one part is still integrated. The situation is not recorded.
+// After a failed pattern the one part is still integrated. Every part of the pattern records the
+// situation that the part was seated by, as a single part does, so that a later replacement or
+// placing again seats it alike.
 Value PatternDialog::ok() {
   mark_modified();
   remember_owner();
   const Object source = placement_->teil_bgr_v();
   const Checkpoint unpatterned = module_.modelling.vn_set_model_checkpoint();
   const auto integrate = [&] {
-    if (call_action([&] { placement_->integrate(); }).success) placement_.reset();
+    std::vector<Object> integrated;
+    if (!call_action([&] { integrated = placement_->integrate(); }).success) return;
+    placement_->record_situation(integrated);
+    placement_.reset();
   };
   try {
     call_action([&] {

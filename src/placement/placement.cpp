@@ -56,7 +56,7 @@ Placement::Placement(Module& module, LoadResult loaded, int einbau, std::optiona
       part_{loaded.teil_bgr_v},
       abst_(distance),
       einbausysteme_(module.situations.kx_lage_lese_einbausituationen(part_.object)),
-      einbau_aktuell_(einbau == 0 && !einbausysteme_.empty() ? 1 : einbau),
+      einbau_aktuell_(einbausysteme_.empty() ? 0 : std::max(einbau, 1)),
       wrapped_seat_(module.situations.kx_get_object_orientation(part_.object).inverse() *
                     module.situations.kx_get_object_orientation(teil_bgr_)) {}
 
@@ -195,9 +195,11 @@ void Placement::alternative_action() {
   }
 }
 
-void Placement::record_situation() {
+void Placement::record_situation() { record_situation(objects()); }
+
+void Placement::record_situation(const std::vector<Object>& instances) {
   if (einbau_aktuell_ > 0)
-    module_.situations.kx_lage_merke_einbau_an_instanzen(objects(), einbau_aktuell_);
+    module_.situations.kx_lage_merke_einbau_an_instanzen(instances, einbau_aktuell_);
 }
 
 std::vector<Object> Placement::integrate() {

@@ -69,7 +69,10 @@ class Placement {
   // Puts the next mounting situation where the present one is.
   void alternative_action();
 
+  // Records the present situation on the part and its copies, or on the instances given, as the
+  // copies of a pattern of the part, which it does not hold; nothing for a part without one.
   void record_situation();
+  void record_situation(const std::vector<Object>& instances);
   // Ends the placement. Returns the instances, the part first.
   std::vector<Object> integrate();
 
@@ -99,7 +102,7 @@ class Placement {
   std::size_t points_ = 0;
 
   std::vector<Frame> einbausysteme_;  // the mounting situations
-  int einbau_aktuell_;                // counts from 1
+  int einbau_aktuell_;                // counts from 1; 0 for a part without situations
   Frame wrapped_seat_;                // in the part; its seat when it has no situations
 
   Frame plane_;

@@ -46,14 +46,15 @@ std::vector<Object> Replacer::all_targets(const ReplacementRequest& request) {
   return targets;
 }
 
-// Where the position proposal would put the positioning assembly for this target.
-Frame Replacer::proposal(Object target, Object new_part) const {
+// Where the position proposal would put the positioning assembly for this target, and by which
+// situation that seats the new part: the target's own, where both parts have one of its index.
+Replacer::Proposal Replacer::proposal(Object target, Object new_part) const {
   const std::int64_t index = model_.node(target).situation.integer().value_or(0);
   const Situation old_situation = situation_at(model_, target, index);
   const Situation new_situation = situation_at(model_, new_part, index);
   const Frame seat = global_seat(model_, target, old_situation);
-  if (!old_situation || !new_situation) return seat;
-  return seat * (model_.node(new_part).frame * *new_situation).inverse();
+  if (!old_situation || !new_situation) return {seat, 0};
+  return {seat * (model_.node(new_part).frame * *new_situation).inverse(), index};
 }
 
 void Replacer::replace(const ReplacementRequest& request, const std::vector<Object>& targets) {
@@ -68,8 +69,12 @@ void Replacer::replace(const ReplacementRequest& request, const std::vector<Obje
     const Object owner = model_.owner(target);
     Node node = model_.node(request.new_part);
     node.name = model_.unique_name(owner, request.name);
-    node.frame = proposal(target, request.new_part) * adjusted;
-    node.situation = model_.node(target).situation.integer();
+    const Proposal seated = proposal(target, request.new_part);
+    node.frame = seated.assembly * adjusted;
+    // What seated it, so that a later replacement or placing again seats it alike; a part seated
+    // by its reference system or frame records none.
+    node.situation = seated.index > 0 ? Value(seated.index) : Value();
+    node.seat = static_cast<int>(seated.index);
     created.push_back(model_.create(owner, std::move(node)));
     replaced.push_back(model_.node_id(target));
   }

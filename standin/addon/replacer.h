@@ -19,7 +19,11 @@ class Replacer : public Replacement {
  private:
   std::vector<Object> all_targets(const ReplacementRequest& request);
   void replace(const ReplacementRequest& request, const std::vector<Object>& targets);
-  Frame proposal(Object target, Object new_part) const;
+  struct Proposal {
+    Frame assembly;          // global
+    std::int64_t index = 0;  // the situation that seats the new part there; 0 for none
+  };
+  Proposal proposal(Object target, Object new_part) const;
 
   Host& host_;
   Model& model_;
