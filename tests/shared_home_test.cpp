@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 #include "desk.h"
 
@@ -113,6 +114,18 @@ class Running {
   }
 
   const std::string& output() const { return output_text_; }
+
+  // Whether the program has the file open now, as one that waits for a file's lock has its lock
+  // file.
+  bool has_open(const Path& file) const {
+    std::error_code error;
+    const Path wanted = fs::weakly_canonical(file, error);
+    for (const auto& descriptor :
+         fs::directory_iterator("/proc/" + std::to_string(process_) + "/fd", error)) {
+      if (fs::read_symlink(descriptor.path(), error) == wanted) return true;
+    }
+    return false;
+  }
 
  private:
   bool read_some(int milliseconds) {
@@ -406,6 +419,40 @@ class Held {
   int descriptor_;
 };
 
+// Hosts A and B have the defaults dialog open, and say OK while the store is locked, as by a third
+// host's slow write: each is waiting for the lock before the test lets it go, so each write comes
+// after the other host's OK. Both users' changes are kept.
+TEST(SharedHome, DefaultsThatTwoHostsSetAtOnceAreBothKept) {
+  const Scratch files;
+  make_home(files);
+  const Path lock = files / "home/.store.lisp.lock";
+  std::vector<std::unique_ptr<Running>> hosts;
+  for (const char* change : {":use-ansi", ":meld :off"}) {
+    hosts.push_back(std::make_unique<Running>(Texts{"--home", (files / "home").string()},
+                                              files / ("host" + std::to_string(hosts.size()))));
+    hosts.back()->give("DefaultsStandardPart " + std::string(change) + "\n(panel)\n");
+    ASSERT_TRUE(hosts.back()->await(panel_shown)) << hosts.back()->output();
+  }
+  {
+    const Held held(lock);
+    for (const auto& host : hosts) host->give("ok\n");
+    const auto waiting = [&] {
+      return std::ranges::all_of(hosts, [&](const auto& host) { return host->has_open(lock); });
+    };
+    // Within the seconds for which a host waits for a lock.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (!waiting() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(waiting()) << "both hosts wait for the lock";
+  }
+  for (std::size_t host = 0; host < hosts.size(); ++host) {
+    EXPECT_EQ(hosts[host]->finish(), 0) << read_file(files / ("host" + std::to_string(host)));
+    EXPECT_EQ(read_file(files / ("host" + std::to_string(host))), "");
+  }
+  EXPECT_THAT(read_file(files / "home/store.lisp"),
+              HasSubstr(":message_unknown_material nil :exact_models nil :standards \"ANSI\""));
+}
+
 // Two hosts at once, since each waits some seconds for the lock.
 TEST(SharedHome, AFileThatAnotherHostKeepsLockedIsAnErrorAndLosesNothing) {
   const Scratch files;
@@ -498,18 +545,21 @@ TEST(SharedHome, ALockThatAnotherUserMakesAtThatMomentCanBeOpened) {
 }
 
 // A record that waited for the lock is written at the end of the session, when nothing came after
-// it.
+// it. Only its own user's change is made then: what another host stored meanwhile stays.
 TEST(SharedHome, ARecordThatWaitedForTheLockIsWrittenAtTheEnd) {
   const Scratch files;
   make_home(files);
   std::optional<Held> store_lock(files / "home/.store.lisp.lock");
   Running setting({"--home", (files / "home").string()}, files / "errors");
-  setting.give("DefaultsStandardPart :use-ansi :v_ver :meld :off\nok\n" + show);
+  setting.give("DefaultsStandardPart :use-ansi :v_ver\nok\n" + show);
   ASSERT_TRUE(setting.await(shown)) << setting.output();
   EXPECT_THAT(read_file(files / "home/store.lisp"), Not(HasSubstr(":standards \"ANSI\"")));
   store_lock.reset();
+  const Outcome other = run(files, "DefaultsStandardPart :meld :off ok\n");
+  EXPECT_EQ(other.status, 0) << other.errors;
   EXPECT_EQ(setting.finish(), 1);
-  EXPECT_THAT(read_file(files / "home/store.lisp"), HasSubstr(":standards \"ANSI\""));
+  EXPECT_THAT(read_file(files / "home/store.lisp"),
+              HasSubstr(":message_unknown_material nil :exact_models t :standards \"ANSI\""));
 }
 
 // Whatever the owner made read-only is left as it is, also when the program runs as root.

@@ -22,10 +22,8 @@ constexpr Field warning_field{"message_unknown_material", variable::kx_catalog_w
 // True means simplified, against the key's name; stored records rely on that.
 constexpr Field representation_field{"exact_models", variable::kx_catalog_ver_darst};
 constexpr Field standards_field{"standards", variable::kx_catalog_standards_name};
-constexpr Field defaults_fields[] = {{"default_material", variable::kx_catalog_default_werkst},
-                                     warning_field,
-                                     representation_field,
-                                     standards_field};
+// Written, and never read back.
+constexpr Field material_field{"default_material", variable::kx_catalog_default_werkst};
 
 constexpr const char* last_part_key = "Quorvantis_last_standard_part";
 constexpr Field last_part_fields[] = {
@@ -101,25 +99,47 @@ Defaults current_defaults(Module& module) {
                                    : session;
 }
 
-void set_defaults(Module& module, const Defaults& shown, const Defaults& chosen) {
-  Defaults defaults = current_defaults(module);
-  if (chosen.warn_unknown_material != shown.warn_unknown_material)
-    defaults.warn_unknown_material = chosen.warn_unknown_material;
-  if (chosen.simplified != shown.simplified) defaults.simplified = chosen.simplified;
-  if (chosen.standard != shown.standard) defaults.standard = chosen.standard;
-  set_session_defaults(module, defaults);
+void change_defaults(Module& module, const Defaults& shown, const Defaults& chosen) {
+  const auto changed = [shown, chosen](Defaults defaults) {
+    if (chosen.warn_unknown_material != shown.warn_unknown_material)
+      defaults.warn_unknown_material = chosen.warn_unknown_material;
+    if (chosen.simplified != shown.simplified) defaults.simplified = chosen.simplified;
+    if (chosen.standard != shown.standard) defaults.standard = chosen.standard;
+    return defaults;
+  };
+  const Defaults session = session_defaults(module);
+  if (!persistence_is_on(module)) return set_session_defaults(module, changed(session));
+
+  // Made over the record as the store holds it under its lock, so that another host's OK that
+  // comes just before this write cannot be lost. The record is written whole, its material the
+  // session's.
+  module.persistent_data.change_persistent_data(
+      application(module), defaults_key,
+      [session, changed, material = module.get(material_field.variable)](
+          const std::optional<Value>& record) -> Value {
+        const Defaults defaults = changed(stored_over(session, record));
+        return List{Keyword{material_field.key},       material,
+                    Keyword{warning_field.key},        defaults.warn_unknown_material,
+                    Keyword{representation_field.key}, defaults.simplified,
+                    Keyword{standards_field.key},      defaults.standard};
+      });
+  set_session_defaults(module, current_defaults(module));
 }
 
 void store_default_window_size(Module& module) {
   constexpr double last_version_without_record = 16.99;
   constexpr const char* key = "KX-CATALOG-MAIN-DS";
   if (module.product.kx_get_vn_version_nr() <= last_version_without_record) return;
+  // Looked at first, so that a start writes nothing once the record is there.
   if (module.persistent_data.vn_get_persistent_data("ALL", key)) return;
-  const List size{Keyword{"width"}, 730, Keyword{"height"}, 650};
-  module.persistent_data.vn_set_persistent_data("ALL", key, List{Keyword{"size"}, size});
+  // Another host may store a size between that look and this write, which then stays.
+  module.persistent_data.change_persistent_data(
+      "ALL", key, [](const std::optional<Value>& record) -> Value {
+        if (record) return *record;
+        const List size{Keyword{"width"}, 730, Keyword{"height"}, 650};
+        return List{Keyword{"size"}, size};
+      });
 }
-
-void store_defaults(Module& module) { write_record(module, defaults_key, defaults_fields); }
 
 bool kx_catalog_set_persist_data_last_part(Module& module) {
   return write_record(module, last_part_key, last_part_fields);

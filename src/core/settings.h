@@ -21,12 +21,11 @@ struct Defaults {
 // The defaults as they stand now: as stored, since another host that shares the store may have
 // changed them after this session read them, and else the session's own.
 Defaults current_defaults(Module& module);
-// Sets in the session the defaults as they stand now, and over them those that differ in `chosen`
-// from what was `shown`: a host writes only what its user changed, and what another host stored
-// while the dialog was open stays.
-void set_defaults(Module& module, const Defaults& shown, const Defaults& chosen);
-// Stores the session's defaults.
-void store_defaults(Module& module);
+// Changes the defaults that differ in `chosen` from what was `shown`, and no other: in the store,
+// over the stored ones as they stand when it writes, while the persistence switches are on, and
+// then in the session as the store has them. So what another host stored while the dialog was
+// open stays, also when it stores it at the same moment.
+void change_defaults(Module& module, const Defaults& shown, const Defaults& chosen);
 // False when nothing was stored.
 bool kx_catalog_set_persist_data_last_part(Module& module);
 

@@ -42,7 +42,7 @@ class System : public Interface {
 
 // Property lists that outlast the host, under an application and a key. Several hosts, each of
 // another user or the same, may share one store at once. It reports its own failures to the user
-// and does not throw.
+// and does not throw, but for what a change given to `change_persistent_data` throws.
 class PersistentData : public Interface {
  public:
   // The record as it stands in the store now, read afresh: also one that another host wrote after
@@ -55,6 +55,30 @@ class PersistentData : public Interface {
   // when it could not be kept.
   virtual bool vn_set_persistent_data(const std::string& application, const std::string& key,
                                       Value record) = 0;
+
+  // Makes a record anew from the record as it stands: gets that one, or empty when there is none,
+  // and gives the whole record to keep in its place.
+  using Change = std::function<Value(const std::optional<Value>& record)>;
+  // Reads the record and writes what `change` makes of it as one step, which no other host's write
+  // to the store can come between: `change` runs while this host holds the store's lock (or what
+  // the store has in its place), and gets the record as `vn_get_persistent_data` would give it at
+  // that moment. So the module, which changes only what its user changed of a record, keeps what
+  // another host wrote into the rest meanwhile, also at the same moment; `vn_get_persistent_data`
+  // followed by `vn_set_persistent_data` would lose it. Other records stay, and the result is as
+  // for `vn_set_persistent_data`: false when it could not be kept, which the store has told the
+  // user; it may wait for a lock that another host holds, as `vn_set_persistent_data` does. The
+  // module calls it at the defaults dialog's OK, and at activation for the main window's first
+  // size where none is stored.
+  //
+  // A record that cannot be written now (another host holds the store) may be kept to be written
+  // later, as by `vn_set_persistent_data`: the host then keeps `change`, makes it again to the
+  // record as it stands when it is written, and, until then, `vn_get_persistent_data` gives what
+  // it makes of the stored record. So `change` may run more than once, also after this call has
+  // returned, while the host runs: it depends on its argument and on what it holds by value alone,
+  // calls nothing of the host, and gives the same for the same record. An exception from it
+  // leaves this call, with nothing written or kept of this change.
+  virtual bool change_persistent_data(const std::string& application, const std::string& key,
+                                      Change change) = 0;
   // Why the records could not be read when they were last read, as for a damaged file or one that
   // may not be read now: the text that was shown to the user, which names the file and the
   // remedy. Empty when they were read, so that a missing record is not there.

@@ -88,9 +88,8 @@ class VorgabenDialog : public Dialog {
       chosen.standard = standard.name;
       break;
     }
-    set_defaults(module_, shown_, chosen);
+    change_defaults(module_, shown_, chosen);
     if (standards_name(module_) != standard_at_start_) module_.browser.kx_cat_uict_init();
-    store_defaults(module_);
     return module_.browser.kx_cat_uict_init();
   }
 

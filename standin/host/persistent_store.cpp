@@ -40,9 +40,7 @@ void PersistentStore::refresh() {
   if (damaged_) return;
   try {
     // One that was removed holds nothing, and what it held is not written again.
-    records_ = is_present(file_) ? read() : Records();
-    // This host's, and newer than what the file has.
-    for (const auto& [name, value] : unsaved_) records_[name] = value;
+    stored_ = is_present(file_) ? read() : Records();
     failure_.reset();
   } catch (const ReadFailure& error) {
     failure_ = error.what();
@@ -73,6 +71,12 @@ PersistentStore::Records PersistentStore::read() const {
   return records;
 }
 
+std::optional<Value> PersistentStore::Unsaved::over(std::optional<Value> record) const {
+  if (set) record = set;
+  for (const Change& change : changes) record = change(record);
+  return record;
+}
+
 std::optional<Value> PersistentStore::vn_get_persistent_data(const std::string& application,
                                                              const std::string& key) {
   // Another host may have written the file since; a rename replaces it whole, so it is read without
@@ -81,16 +85,38 @@ std::optional<Value> PersistentStore::vn_get_persistent_data(const std::string& 
     refresh();
   } catch (const ReadFailure&) {
   }
-  const auto found = records_.find({application, key});
-  if (found == records_.end()) return std::nullopt;
-  return found->second;
+  const auto found = stored_.find({application, key});
+  std::optional<Value> record;
+  if (found != stored_.end()) record = found->second;
+  // This host's, and newer than what the file has.
+  if (const auto waiting = unsaved_.find({application, key}); waiting != unsaved_.end())
+    record = waiting->second.over(std::move(record));
+  return record;
 }
 
 bool PersistentStore::vn_set_persistent_data(const std::string& application, const std::string& key,
                                              Value record) {
-  records_[{application, key}] = record;
-  unsaved_[{application, key}] = std::move(record);
+  // What this host did to the record before counts no more.
+  unsaved_[{application, key}] = {.set = std::move(record), .changes = {}};
   return write();
+}
+
+bool PersistentStore::change_persistent_data(const std::string& application, const std::string& key,
+                                             Change change) {
+  const Name name{application, key};
+  bool kept = false;
+  try {
+    unsaved_[name].changes.push_back(std::move(change));
+    kept = true;
+    return write();
+  } catch (...) {
+    // Thrown by the change itself, or for want of memory: this change is not kept.
+    const auto waiting = unsaved_.find(name);
+    if (kept) waiting->second.changes.pop_back();
+    if (waiting != unsaved_.end() && !waiting->second.set && waiting->second.changes.empty())
+      unsaved_.erase(waiting);
+    throw;
+  }
 }
 
 void PersistentStore::write_unsaved() {
@@ -106,24 +132,41 @@ void PersistentStore::write_unsaved() {
 
 bool PersistentStore::write() {
   if (leads_nowhere()) return false;
+  const auto shown = [&](const Error& error) {
+    displays_.vn_display_error(error.what());
+    return false;
+  };
+  // Other hosts that share the home change records in the meantime: the file is read afresh
+  // inside the lock, and only what this host set or changed is made over it.
+  std::optional<FileLock> lock;
   try {
-    // Other hosts that share the home change their own records in the meantime: the file is read
-    // afresh inside the lock, and this record alone changed.
-    const FileLock lock(file_);
+    lock.emplace(file_);
     refresh();
-    if (damaged_) return false;
+  } catch (const Error& error) {
+    return shown(error);
+  }
+  if (damaged_) return false;
+  // Outside the catch, since what a change throws is not the store's failure.
+  Records records = stored_;
+  for (const auto& [name, unsaved] : unsaved_) {
+    const auto found = records.find(name);
+    std::optional<Value> record =
+        unsaved.over(found == records.end() ? std::nullopt : std::optional(found->second));
+    if (record) records[name] = std::move(*record);
+  }
+  try {
     std::string text = "(store";
-    for (const auto& [name, value] : records_) {
+    for (const auto& [name, value] : records) {
       text += "\n  " + print(List{Symbol{"record"}, name.first, name.second, value});
     }
     if (const std::string note = write_file(file_, text + ")\n", faults_); !note.empty())
       displays_.warn(note);
-    unsaved_.clear();
-    return true;
   } catch (const Error& error) {
-    displays_.vn_display_error(error.what());
-    return false;
+    return shown(error);
   }
+  stored_ = std::move(records);
+  unsaved_.clear();
+  return true;
 }
 
 }  // namespace standin

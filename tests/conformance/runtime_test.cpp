@@ -1,7 +1,10 @@
 // The host's Lisp environment as the module finds it when it is loaded, and the system's tables
 // and platform.
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 #include "addon/library.h"
 #include "addon/variables.h"
@@ -384,6 +387,44 @@ TEST_F(Runtime, PersistentRecordsAreReplacedWhole) {
       << "a record is kept under its application and key";
   EXPECT_EQ(data.read_failure(), std::nullopt)
       << "read_failure is empty while the records can be read";
+}
+
+TEST_F(Runtime, APersistentRecordIsChangedFromTheOneThatIsStored) {
+  PersistentData& data = module.persistent_data;
+  // What each change got, held apart from the test, since the host may keep a change to make it
+  // again later.
+  using Given = std::vector<std::optional<Value>>;
+  const auto making = [](Value made, const std::shared_ptr<Given>& given) {
+    return [made, given](const std::optional<Value>& record) {
+      given->push_back(record);
+      return made;
+    };
+  };
+  const Value other = List{Keyword{"c"}, 3};
+  const Value first = List{Keyword{"a"}, 1};
+  const Value second = List{Keyword{"a"}, 1, Keyword{"b"}, "two"};
+  const auto to_first = std::make_shared<Given>();
+  const auto to_second = std::make_shared<Given>();
+  ASSERT_TRUE(data.vn_set_persistent_data("conformance", "other", other));
+  ASSERT_TRUE(data.change_persistent_data("conformance", "record", making(first, to_first)));
+  ASSERT_TRUE(data.change_persistent_data("conformance", "record", making(second, to_second)));
+  EXPECT_EQ(*to_first, Given(to_first->size(), std::nullopt))
+      << "change_persistent_data gives the change nothing where there is no record";
+  EXPECT_EQ(*to_second, Given(to_second->size(), first))
+      << "change_persistent_data gives the change the record as it stands";
+  EXPECT_FALSE(to_first->empty() || to_second->empty()) << "change_persistent_data runs the change";
+  EXPECT_EQ(data.vn_get_persistent_data("conformance", "record"), second)
+      << "change_persistent_data keeps the record that the change gives";
+
+  EXPECT_THROW(data.change_persistent_data(
+                   "conformance", "record",
+                   [](const std::optional<Value>&) -> Value { throw Error("refused"); }),
+               Error)
+      << "an exception from the change leaves change_persistent_data";
+  EXPECT_EQ(data.vn_get_persistent_data("conformance", "record"), second)
+      << "a change that throws changes nothing";
+  EXPECT_EQ(data.vn_get_persistent_data("conformance", "other"), other)
+      << "change_persistent_data changes no other record";
 }
 
 TEST_F(Runtime, ThePlatformIsTheOneTheHostRunsOn) {
