@@ -202,11 +202,14 @@ TEST(Menus, EveryEntryStartsItsCommandOrSaysThatItIsNotAvailable) {
           line == "    Administration")
         continue;
       const std::string command = line.substr(*settings ? 0 : line.find("kx-"));
-      const std::string errors =
-          desk.type(command.substr(0, command.find("  (disabled)")) + "\ncancel");
-      EXPECT_THAT(errors,
-                  testing::AllOf(Not(HasSubstr("no command")), Not(HasSubstr("not expected"))))
-          << line;
+      const std::size_t disabled = command.find("  (disabled)");
+      const std::string errors = desk.type(command.substr(0, disabled) + "\ncancel");
+      // A disabled command runs nothing, and so takes none of the words on its line.
+      using Words = testing::Matcher<const std::string&>;
+      const Words words = disabled == std::string::npos
+                              ? Words(Not(HasSubstr("not expected")))
+                              : Words(HasSubstr(":teil is not expected here"));
+      EXPECT_THAT(errors, testing::AllOf(Not(HasSubstr("no command")), words)) << line;
     }
   }
 }

@@ -132,6 +132,43 @@ TEST(Input, AFormThatFitsNowhereSaysWhatIsWrong) {
   }
 }
 
+// Each command of the module and of the console, at the top prompt after a part was placed and
+// while a load waits for its pick: what the command does not take is named at its line, once.
+TEST(Input, EveryWordOfACommandsLineIsTakenOrNamed) {
+  Texts commands;
+  {
+    Desk desk;
+    commands = desk.addon().suite.availability_names();
+    for (const Value& action : desk.host().environment.symbol_value("pers::*actions*").items()) {
+      const std::string& name = action.symbol()->name;
+      commands.push_back(name.substr(name.rfind(':') + 1));
+    }
+  }
+  for (const char* own :
+       {"(model)", "(panel)", "(menu)", "(catalog)", "ok", "cancel", "yes", "no", "help", "abort"})
+    commands.emplace_back(own);
+  for (const std::string& command : commands) {
+    for (const std::string& before : {load_pin + pick({"h1.top"}) + "ok", load_pin}) {
+      SCOPED_TRACE(command + " after " + before);
+      Desk desk;
+      const std::string errors = desk.type(before + "\n" + command + " :zork 12\n");
+      for (const std::string word : {"\nerror: input:2: :zork ", "\nerror: input:2: 12 "}) {
+        const std::string lines = "\n" + errors;
+        const auto at = lines.find(word);
+        EXPECT_TRUE(at != std::string::npos && lines.find(word, at + 1) == std::string::npos)
+            << errors;
+      }
+    }
+  }
+  Desk desk;
+  EXPECT_EQ(desk.type(load_pin + pick({"h1.top"}) + "ok\nAddFavoriteStandardPart :zork 12\nyes"),
+            "error: input:2: :zork is not expected here; AddFavoriteStandardPart has ended without "
+            "taking it\n"
+            "error: input:2: 12 is not expected here; AddFavoriteStandardPart has ended without "
+            "taking it\n");
+  EXPECT_THAT(read_file(desk.files() / "home/favorites.lisp"), HasSubstr("firma/pin"));
+}
+
 TEST(Input, HelpOpensTheAnchorOfTheRunningDialog) {
   Desk desk;
   EXPECT_THAT(desk.run("kx-catalog-laden-dialog\nhelp"), HasSubstr("catalog.html#Teile_laden"));

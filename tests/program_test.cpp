@@ -169,24 +169,66 @@ TEST_F(Program, RefusesAStandardInputThatCannotBeRead) {
 }
 
 // A model piped in, or given as the script or the settings, would be written over by the empty
-// model of the session; --model is how a model is edited in place.
+// model of the session; --model is how a model is edited in place. The home's own files would be
+// found damaged by the next session, also one that is yet to be made where the program makes it.
 TEST_F(Program, RefusesToSaveOverItsOwnInput) {
   const std::string model = "(model (part \"a\"))\n";
-  for (const auto& [arguments, input, what] :
-       {std::tuple{"--save saved", "<saved", "the standard input"},
-        std::tuple{"--save saved saved", "<input", "the SCRIPT"},
-        std::tuple{"--settings saved --save saved", "<input", "the --settings file"}}) {
+  const Texts own = {"home/store.lisp", "home/favorites.lisp", "home/.store.lisp.lock",
+                     "home/catalog/firma/bolt.entry", "state/catalog-host/favorites.lisp"};
+  for (const std::string& file : own) files.write(file, file);
+  fs::create_symlink("home/store.lisp", files / "link");
+  fs::create_hard_link(files / "home/catalog/firma/bolt.entry", files / "hard");
+  make_directories(files / "fresh");
+  const std::string input =
+      " as well, which the saved model would write over; give --save "
+      "another file, or the model with --model; nothing has run";
+  const auto in = [](const std::string& home) {
+    return " of the home " + home +
+           ", which the program keeps for itself; give --save a file of your own; nothing has run";
+  };
+  struct Case {
+    std::string arguments;
+    std::string error;
+    const char* input = "<input";
+  };
+  const Case cases[] = {
+      {"--save saved", "saved is the standard input" + input, "<saved"},
+      {"--save saved saved", "saved is the SCRIPT" + input},
+      {"--settings saved --save saved", "saved is the --settings file" + input},
+      {"--home home --save home/store.lisp",
+       "home/store.lisp is the persistent store" + in("home")},
+      {"--home home --save home/catalog/../favorites.lisp",
+       "home/catalog/../favorites.lisp is the favourites file" + in("home")},
+      {"--home home --save link", "link is the persistent store" + in("home")},
+      {"--home home --save home/.store.lisp.lock",
+       "home/.store.lisp.lock is the lock file of the persistent store" + in("home")},
+      {"--home home --save home/catalog/firma/bolt.entry",
+       "home/catalog/firma/bolt.entry lies in the catalogue" + in("home")},
+      {"--home home --save hard", "hard lies in the catalogue" + in("home")},
+      {"--home home --save home/catalog/firma/new.entry",
+       "home/catalog/firma/new.entry lies in the catalogue" + in("home")},
+      {"--home fresh --save fresh/store.lisp",
+       "fresh/store.lisp is the persistent store" + in("fresh")},
+      {"--save state/catalog-host/favorites.lisp",
+       "state/catalog-host/favorites.lisp is the favourites file" +
+           in((files / "state/catalog-host").string())},
+  };
+  for (const auto& [arguments, error, redirection] : cases) {
     SCOPED_TRACE(arguments);
     files.write("saved", model);
-    standard_input = input;
+    standard_input = redirection;
     EXPECT_EQ(run(arguments), 2);
-    EXPECT_EQ(text("errors"), "error: --save saved is " + std::string(what) +
-                                  " as well, which the saved model would write over; give --save "
-                                  "another file, or the model with --model; nothing has run\n");
+    EXPECT_EQ(text("errors"), "error: --save " + error + "\n");
     EXPECT_EQ(text("saved"), model);
+    for (const std::string& file : own) EXPECT_EQ(text(file), file);
+    EXPECT_FALSE(is_present(files / "home/catalog/firma/new.entry"));
+    EXPECT_FALSE(is_present(files / "fresh/store.lisp"));
   }
   standard_input = "<input";
   EXPECT_EQ(run("--model saved --save saved"), 0) << text("errors");
+  // The home may hold the user's own files as well.
+  EXPECT_EQ(run("--home fresh --save fresh/mine.lisp"), 0) << text("errors");
+  EXPECT_TRUE(is_present(files / "fresh/mine.lisp"));
 }
 
 // As when the model management that the settings couple lacks the field that it needs.

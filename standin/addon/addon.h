@@ -19,7 +19,7 @@ struct Addon {
 
   Host& host;
   Settings settings;
-  CatalogFiles files{host.home / "catalog", host.faults};
+  CatalogFiles files{host.home / in_home::catalog, host.faults};
   Suite suite{host, settings, files};
   FavoritesFile favorites{host};
   CatalogBrowser browser{host, files, favorites};

@@ -11,7 +11,7 @@ namespace standin {
 // changed in the table since it read it, and leaves the rest to the others.
 class FavoritesFile : public Favorites {
  public:
-  explicit FavoritesFile(Host& host) : host_(host), file_(host.home / "favorites.lisp") {}
+  explicit FavoritesFile(Host& host) : host_(host), file_(host.home / in_home::favorites) {}
 
   void kx_cat_uict_read_favorites(const std::string& table) override;
   void kx_cat_uict_write_favorites(const std::string& table) override;

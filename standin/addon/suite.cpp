@@ -39,8 +39,10 @@ void Suite::kx_catalog_define_einbau_dialogs() {
 }
 
 void Suite::kx_catalog_define_avail_cmds() {
+  availability_names_.clear();
   const auto define = [this](const std::string& name, const std::string& line) {
     available_[lower_case(name)] = line;
+    availability_names_.push_back(name);
   };
 
   for (const auto& [kind, dialog] :
@@ -87,6 +89,7 @@ void Suite::kx_catalog_define_avail_cmds() {
                            "ShowLastIcon",
                            "ShowIcon"}) {
     define_unavailable(name);
+    availability_names_.emplace_back(name);
   }
 }
 

@@ -101,6 +101,9 @@ class Suite : public Product, public Startup, public Administration, public Coup
 
   // The command line behind an availability name in lower case; null when there is none.
   const std::string* available_command(const std::string& name) const;
+  // Every availability name, as the menus and documents spell it, also of the commands that are
+  // not available here.
+  const std::vector<std::string>& availability_names() const { return availability_names_; }
   const std::vector<std::string>& steps() const { return steps_; }
 
  private:
@@ -112,6 +115,7 @@ class Suite : public Product, public Startup, public Administration, public Coup
   const Settings& settings_;
   const CatalogFiles& files_;
   std::map<std::string, std::string> available_;
+  std::vector<std::string> availability_names_;
   std::vector<std::string> steps_;
 };
 

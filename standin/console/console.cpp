@@ -1,5 +1,6 @@
 #include "standin/console/console.h"
 
+#include <algorithm>
 #include <csignal>
 #include <new>
 #include <ostream>
@@ -337,12 +338,33 @@ void Console::run_command(const Input& command) {
     call = with_arguments(reader, reader.read().value_or(Value()));
   }
   call.arguments.insert(call.arguments.end(), command.arguments.begin(), command.arguments.end());
+  // Named as typed, at the command's line: the command may read further lines before it ends.
+  const std::string name = print_brief(typed(command.datum));
+  const std::string line = host_.terminal.location;
+  List unread;
   try {
     host_.environment.funcall(user_symbol(call.datum), call.arguments);
+    unread = host_.loop.take_unread_arguments();
   } catch (const Aborted&) {
     // A dialog ends through its exception path by itself; a plain procedure just stops where it
     // asked, and an open dialog goes on.
+    unread = host_.loop.take_unread_arguments();
+  } catch (const Error& error) {
+    // A command that fails, or is refused before its dialog starts, has taken none of them.
+    host_.terminal.vn_display_error(error.what());
+    host_.loop.take_unread_arguments();
+    unread = call.arguments;
   }
+  // Every word of the line is taken or named, so that none is lost without a word. Those of the
+  // command line behind an availability name come first, and are no words that the user typed.
+  const std::size_t typed_count = std::min(unread.size(), command.arguments.size());
+  const std::string here = std::exchange(host_.terminal.location, line);
+  for (auto word = unread.end() - static_cast<std::ptrdiff_t>(typed_count); word != unread.end();
+       ++word) {
+    host_.terminal.vn_display_error(print_brief(*word) + " is not expected here; " + name +
+                                    " has ended without taking it");
+  }
+  host_.terminal.location = here;
 }
 
 }  // namespace standin

@@ -62,17 +62,6 @@ class Descriptor {
   throw ReadFailure(path.string() + ": cannot be read: " + std::strerror(cause));
 }
 
-// Where a write lands: links are followed, also one whose file is yet to be made.
-Path destination(const Path& path) {
-  Path at = path;
-  std::error_code ignored;
-  for (int hops = 0; hops < 40 && fs::is_symlink(at, ignored); ++hops) {
-    const Path next = fs::read_symlink(at, ignored);
-    at = next.is_absolute() ? next : at.parent_path() / next;
-  }
-  return at;
-}
-
 constexpr std::string_view writing_prefix = ".writing-";
 // Long enough for a home that many hosts share, short enough for any file system.
 constexpr std::chrono::seconds lock_patience{5};
@@ -92,14 +81,12 @@ std::string random_name(std::string_view prefix) {
 }
 
 // Also the names of earlier versions, which were made of the process id and a count.
-bool is_temporary_name(std::string_view name, std::string_view prefix) {
+bool has_temporary_name(std::string_view name, std::string_view prefix) {
   if (!name.starts_with(prefix) || name.size() == prefix.size()) return false;
   return std::ranges::all_of(name.substr(prefix.size()), [](char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) || c == '-';
   });
 }
-
-Path folder_of(const Path& path) { return path.has_parent_path() ? path.parent_path() : Path("."); }
 
 // A name that nothing else holds, so that the new file cannot land in a pipe or a stranger's file.
 int open_temporary(const Path& directory, Path& temporary) {
@@ -275,6 +262,27 @@ void refuse_read_only(const Path& path, const Path& target, fs::perms permission
 
 }  // namespace
 
+Path destination(const Path& path) {
+  Path at = path;
+  std::error_code ignored;
+  for (int hops = 0; hops < 40 && fs::is_symlink(at, ignored); ++hops) {
+    const Path next = fs::read_symlink(at, ignored);
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  return at;
+}
+
+Path folder_of(const Path& path) { return path.has_parent_path() ? path.parent_path() : Path("."); }
+
+Path lock_file(const Path& file) {
+  const Path target = destination(file);
+  return folder_of(target) / ("." + target.filename().string() + ".lock");
+}
+
+bool is_temporary_name(std::string_view name) {
+  return has_temporary_name(name, writing_prefix) || has_temporary_name(name, staging_prefix);
+}
+
 bool is_present(const Path& path) {
   std::error_code error;
   return fs::symlink_status(path, error).type() != fs::file_type::not_found;
@@ -406,8 +414,8 @@ void remove_stale_temporaries(const Path& folder, bool below) {
        !error && at != end; at.increment(error)) {
     if (!below) at.disable_recursion_pending();
     const std::string name = at->path().filename().string();
-    const bool is_file = is_temporary_name(name, writing_prefix);
-    if (!is_file && !is_temporary_name(name, staging_prefix)) continue;
+    const bool is_file = has_temporary_name(name, writing_prefix);
+    if (!is_file && !has_temporary_name(name, staging_prefix)) continue;
     // A staging folder goes as a whole.
     at.disable_recursion_pending();
     struct stat status {};
@@ -476,7 +484,7 @@ FileLock::FileLock(const Path& file) {
   const fs::file_status status = fs::symlink_status(target, ignored);
   if (fs::exists(status) && !fs::is_regular_file(status)) return;
 
-  const Path lock = folder_of(target) / ("." + target.filename().string() + ".lock");
+  const Path lock = lock_file(file);
   descriptor_ = open(lock.c_str(), O_RDWR | O_CLOEXEC);
   if (descriptor_ < 0 && errno == ENOENT) {
     descriptor_ = make_lock(lock, target, file);

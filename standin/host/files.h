@@ -30,6 +30,15 @@ std::optional<Path> dangling_target(const Path& path);
 // Says so of such a link, with the remedy.
 std::string leads_nowhere(const Path& link, const Path& target);
 
+// Where a write to the path lands: links are followed, also one whose file is yet to be made.
+Path destination(const Path& path);
+// The folder that holds the path, "." for a bare name.
+Path folder_of(const Path& path);
+// The file beside the one that a write lands in that `FileLock` locks for it.
+Path lock_file(const Path& file);
+// Whether the name is one that the program gives a file or folder while it writes it.
+bool is_temporary_name(std::string_view name);
+
 // Fails with `ReadFailure` where the system refuses to read the file.
 std::string read_file(const Path& path);
 // The one form that the file holds; lists nested deeper than `depth` are checked and left out.

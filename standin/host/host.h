@@ -14,6 +14,13 @@
 
 namespace standin {
 
+// What the program keeps in the home, besides the lock files and temporaries of their writes.
+namespace in_home {
+inline constexpr const char* store = "store.lisp";          // the persistent store
+inline constexpr const char* favorites = "favorites.lisp";  // the favourites
+inline constexpr const char* catalog = "catalog";           // the catalogue's folder
+}  // namespace in_home
+
 // The whole host.
 struct Host {
   Host(const Path& home_directory, std::ostream& out, std::ostream& errors)
@@ -25,7 +32,7 @@ struct Host {
   Environment environment;
   HostSystem system;
   Tables tables;
-  PersistentStore store{home / "store.lisp", terminal, faults};
+  PersistentStore store{home / in_home::store, terminal, faults};
   MenuBar menus;
   Screen screen;
   Model model;

@@ -1,6 +1,7 @@
 #include "standin/host/loop.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 #include <ranges>
 
@@ -36,17 +37,20 @@ std::string describe(Expected expected) {
 }  // namespace
 
 std::optional<Value> Action::take_input(Waiting where) {
-  if (!inputs.empty()) {
-    Value input = std::move(inputs.front());
-    inputs.pop_front();
-    return input;
-  }
+  if (!inputs.empty()) return pop_input();
   if (called) {
     termination = Termination::ok;
   } else {
     waiting = where;
   }
   return std::nullopt;
+}
+
+Value Action::pop_input() {
+  Value input = std::move(inputs.front());
+  inputs.pop_front();
+  if (arguments > 0) --arguments;
+  return input;
 }
 
 // Running actions
@@ -89,12 +93,12 @@ void Loop::cancel_waiting(const std::optional<std::string>& starting) {
 Value Loop::start(const std::string& dialog, StateMachine machine, const List& arguments,
                   bool interrupts) {
   const bool called = !interrupts && current().open_calls > 0;
-  stack_.push_back(
-      std::make_unique<Action>(Action{.dialog = dialog,
-                                      .machine = std::move(machine),
-                                      .called = called,
-                                      .interrupts = interrupts,
-                                      .inputs = {arguments.begin(), arguments.end()}}));
+  stack_.push_back(std::make_unique<Action>(Action{.dialog = dialog,
+                                                   .machine = std::move(machine),
+                                                   .called = called,
+                                                   .interrupts = interrupts,
+                                                   .inputs = {arguments.begin(), arguments.end()},
+                                                   .arguments = arguments.size()}));
   return drive(Call::start);
 }
 
@@ -108,7 +112,7 @@ bool Loop::guarded(const std::function<void()>& code) {
   } catch (const std::exception& error) {
     displays_.vn_display_error(error.what());
   } catch (const Aborted&) {
-    action.inputs.clear();
+    drop_inputs(action);
   }
   return false;
 }
@@ -134,6 +138,7 @@ Value Loop::finish() {
   run_transition(framework_key(current(), "_exit"));
   const std::unique_ptr<Action> ended = std::move(stack_.back());
   stack_.pop_back();
+  drop_inputs(*ended);
 
   if (!has_action()) {
     model_.forget_checkpoints();
@@ -178,6 +183,18 @@ std::string Loop::title(const std::string& dialog) const {
   return title.empty() ? dialog : title;
 }
 
+// A called action's arguments come from its caller, not from a line that the user typed.
+void Loop::drop_inputs(Action& action) {
+  if (!action.called) {
+    const auto own = action.inputs.begin() + static_cast<std::ptrdiff_t>(action.arguments);
+    unread_arguments_.insert(unread_arguments_.end(),
+                             std::make_move_iterator(action.inputs.begin()),
+                             std::make_move_iterator(own));
+  }
+  action.inputs.clear();
+  action.arguments = 0;
+}
+
 bool Loop::has_panel(const Action& action) const {
   return !framework_.registration(action.dialog).ui.panel_name.empty();
 }
@@ -211,9 +228,7 @@ std::optional<std::string> Loop::take_buffered() {
 std::optional<Value> Loop::take_typed_ahead() {
   Action& action = current();
   if (action.called || action.inputs.empty()) return std::nullopt;
-  Value input = std::move(action.inputs.front());
-  action.inputs.pop_front();
-  return input;
+  return action.pop_input();
 }
 
 // What a state machine calls
@@ -274,7 +289,7 @@ void Loop::clear_termination() {
 
 void Loop::cancel() {
   current().termination = Termination::cancel;
-  current().inputs.clear();
+  drop_inputs(current());
 }
 
 void Loop::begin_action_call() {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "host/action_loop.h"
 #include "host/graphics.h"
@@ -23,6 +24,9 @@ struct Action {
   bool called = false;      // by another dialog, which gives all its input
   bool interrupts = false;  // the action below it
   std::deque<Value> inputs;
+  // How many of the first inputs are still the arguments that it was started with; the user's
+  // inputs for a subaction that waits follow them.
+  std::size_t arguments = 0;
 
   int state = 0;
   Value last_input;
@@ -41,6 +45,7 @@ struct Action {
 
   // The next input; when there is none the action waits, or a called one ends with OK.
   std::optional<Value> take_input(Waiting where);
+  Value pop_input();
 };
 
 // The action loop: a stack of actions, of which the top one gets the input.
@@ -110,6 +115,9 @@ class Loop : public ActionLoop, public Highlights {
   std::string or_rows(const Value& input) const;
   // The next line that a dialog has queued.
   std::optional<std::string> take_buffered();
+  // The arguments that the actions which ended since the last call had not read, as they had
+  // ended, been cancelled or aborted first, in order; none of an action that another one called.
+  List take_unread_arguments() { return std::exchange(unread_arguments_, {}); }
   // The next argument that the running command was given on its line and has not read, for a
   // question or the browser that opens before it does: that input was typed ahead of all that
   // follows. None for a called action, whose arguments its caller gives.
@@ -135,6 +143,8 @@ class Loop : public ActionLoop, public Highlights {
   // Returns the action's result when it has ended.
   Value drive(Call call);
   Value finish();
+  // Drops the action's inputs, keeping its own arguments among them for `take_unread_arguments`.
+  void drop_inputs(Action& action);
   bool has_panel(const Action& action) const;
   // As its panel names it.
   std::string title(const std::string& dialog) const;
@@ -146,6 +156,7 @@ class Loop : public ActionLoop, public Highlights {
   std::vector<std::unique_ptr<Action>> stack_;
   Action idle_;
   std::deque<std::string> buffer_;
+  List unread_arguments_;
 };
 
 // The notice that tells the user what a starting command cancels, a dialog or the question or
