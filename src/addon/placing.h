@@ -109,10 +109,10 @@ class ReferenceSystems : public Interface {
   // system lies where the old one lay; with it nothing moves. `recursive` gives every component
   // below the part the same one. Fails for read-only contents.
   virtual void kx_pnull_ref_ae(Object part, Object workplane, bool reset, bool recursive) = 0;
-  // Creates a workplane of that name under the owner (the root, an assembly or a part) at the
-  // part's reference system, global, and makes it current: for an assembly as for a part, at the
-  // one kept in its contents, else at its own frame. The workplane is the owner's child, not the
-  // assembly's, unless the assembly is the owner. Refuses a name that is taken.
+  // Creates a workplane of that name under the owner (the root, an assembly or a workplane set) at
+  // the part's reference system, global, and makes it current: for an assembly as for a part, at
+  // the one kept in its contents, else at its own frame. The workplane is the owner's child, not
+  // the assembly's, unless the assembly is the owner. Refuses a name that is taken.
   virtual void kx_pnull_part_erz_ksyst_ae(Object part, const std::string& name, Object owner) = 0;
 };
 

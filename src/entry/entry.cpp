@@ -90,10 +90,10 @@ void initialize(Module& module) {
 }  // namespace
 }  // namespace catalog
 
-// Called once when the host loads the file. It only defines; activation does the rest.
 // Exported for the host's loader, which loads no module of another revision than its own.
 extern "C" const std::int32_t catalog_boundary_revision = catalog::boundary_revision;
 
+// Called once when the host loads the file. It only defines; activation does the rest.
 extern "C" void catalog_initialize(const std::uint8_t* data, std::int32_t length,
                                    catalog::Module* module) {
   module->data = {data, length > 0 ? static_cast<std::size_t>(length) : 0};
