@@ -6,6 +6,7 @@
 #include "addon/message_texts.h"
 #include "addon/variables.h"
 #include "desk.h"
+#include "host/revision.h"
 #include "standin/host/constant_block.h"
 
 namespace standin {
@@ -68,6 +69,25 @@ TEST(Entry, AFailedEntryDefinesNothingAndMayBeCalledAgain) {
     const std::string& name = action.symbol()->name;
     EXPECT_THAT(exported, testing::Contains(name.substr(name.rfind(':') + 1)));
   }
+}
+
+TEST(Entry, AModuleOfAnotherRevisionOfTheBoundaryIsRefusedBeforeItIsCalled) {
+  for (const auto& [module, revision] :
+       {std::pair{NEXT_REVISION_MODULE, boundary_revision + 1}, std::pair{NO_REVISION_MODULE, 1}}) {
+    try {
+      const ModuleFile refused(module);
+      ADD_FAILURE() << module << " is loaded";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.what(), std::string(module) + " is built from revision " +
+                                  std::to_string(revision) +
+                                  " of the boundary, and this host from revision " +
+                                  std::to_string(boundary_revision) +
+                                  ": build the module and the host from the same src/host and "
+                                  "src/addon");
+    }
+  }
+  EXPECT_NO_THROW(ModuleFile(BUILD_DIR "/CATALOG.so"))
+      << "the module is built from the host's revision";
 }
 
 TEST(Activation, SettlesTheStandardAndTheStoredRecords) {

@@ -99,15 +99,20 @@ class Situations : public Interface {
   virtual Frame kx_get_object_orientation(Object object) = 0;
 };
 
-// A part's reference system ("Nullpunkt"), kept in its contents.
+// A part's or an assembly's reference system ("Nullpunkt"): a frame in the object's own
+// coordinates, kept in its contents, so that every instance of them shares it. One that was never
+// set is the object's own frame. The dialogs give either kind of object, and "part" below means
+// both.
 class ReferenceSystems : public Interface {
  public:
   // Sets it to the workplane's frame. Without `reset` the part moves so that the new reference
   // system lies where the old one lay; with it nothing moves. `recursive` gives every component
   // below the part the same one. Fails for read-only contents.
   virtual void kx_pnull_ref_ae(Object part, Object workplane, bool reset, bool recursive) = 0;
-  // Creates a workplane of that name under the owner at the part's reference system and makes
-  // it current. Refuses a name that is taken.
+  // Creates a workplane of that name under the owner (the root, an assembly or a workplane set) at
+  // the part's reference system, global, and makes it current: for an assembly as for a part, at
+  // the one kept in its contents, else at its own frame. The workplane is the owner's child, not
+  // the assembly's, unless the assembly is the owner. Refuses a name that is taken.
   virtual void kx_pnull_part_erz_ksyst_ae(Object part, const std::string& name, Object owner) = 0;
 };
 

@@ -63,10 +63,17 @@ class Startup : public Interface {
   virtual void kx_cat_uict_create_parts_win_dir() = 0;
   virtual void kx_cat_uict_copy_all_groups_to_user_dir() = 0;
 
-  // Define the other modules' dialogs, among them commands that the menus and the defaults dialog
-  // name: those of mounting situations ("kx-catalog-einbau-festlegen-dialog",
-  // "kx-catalog-einbau-erz-aesatz-dialog"), of updating ("kx-catalog-aktualisieren-dialog"), the
-  // check, the migration and the installation of examples ("library_parts_migration_examples").
+  // Define the other modules' dialogs and commands: those of mounting situations, of updating, the
+  // check, the migration and the installation of examples. The module runs none of their commands
+  // itself, and names five. The classic menu's buttons name "kx-catalog-einbau-festlegen-dialog"
+  // and "kx-catalog-einbau-erz-aesatz-dialog" (defined by `kx_catalog_define_einbau_dialogs`),
+  // "kx-catalog-aktualisieren-dialog" (`kx_catalog_define_akt_dialogs`) and
+  // "kx-cat-uict-call-verw-window" (`kx_catalog_define_ui_browser_dialogs`, below), which the host
+  // runs when the user presses one; the defaults dialog queues "library_parts_migration_examples"
+  // (`kx_catalog_define_migr_examples_dialogs`) as a typed line, with `ActionLoop::put_buffer`.
+  // The module names nothing that `kx_catalog_check_init` and `kx_catalog_define_migr_dialogs`
+  // make, nor any other command of these modules but by an availability name
+  // (`kx_catalog_define_avail_cmds`): what they define, if anything, is the host's to choose.
   virtual void kx_catalog_define_einbau_dialogs() = 0;
   virtual void kx_catalog_define_akt_dialogs() = 0;
   virtual void kx_catalog_check_init() = 0;
@@ -101,8 +108,8 @@ class Startup : public Interface {
   // Finds out which standards are installed.
   virtual void kx_catalog_check_installed_standards() = 0;
 
-  // Prepares the browser's window at that size in whole pixels (rounded as a window place is), and
-  // defines the administration window's command "kx-cat-uict-call-verw-window".
+  // Prepares the browser's window at that size in whole pixels (rounded as a window place is);
+  // then the second defines the administration window's command "kx-cat-uict-call-verw-window".
   virtual void kx_catalog_ui_browser_init(int width, int height) = 0;
   virtual void kx_catalog_define_ui_browser_dialogs() = 0;
   // Opens the browser when the user wants it at start-up, without waiting. Its result is that of

@@ -8,6 +8,7 @@
 #include "entry/activation.h"
 #include "entry/named_procedures.h"
 #include "host/error.h"
+#include "host/revision.h"
 #include "host/system.h"
 
 namespace catalog {
@@ -88,6 +89,9 @@ void initialize(Module& module) {
 
 }  // namespace
 }  // namespace catalog
+
+// Exported for the host's loader, which loads no module of another revision than its own.
+extern "C" const std::int32_t catalog_boundary_revision = catalog::boundary_revision;
 
 // Called once when the host loads the file. It only defines; activation does the rest.
 extern "C" void catalog_initialize(const std::uint8_t* data, std::int32_t length,

@@ -47,13 +47,18 @@ class Graphics : public Interface {
   virtual void vn_set_text_control_value(const std::string& control, const std::string& text) = 0;
 };
 
-// The lasting highlights of the running action, which end with it. Objects that are gone are
-// harmless.
+// The lasting highlights of the running action, which end with it. The running action is the
+// topmost record of the action loop: while an action waits under a called or an interrupting one,
+// the calls below highlight and unhighlight for that topmost one alone, and the highlights of the
+// action below stay shown, untouched by them, until that action itself ends. The module calls these
+// only from the code of the topmost action, inside an action: an action below runs none of its
+// code while another lies on it. Objects that are gone are harmless.
 class Highlights : public Interface {
  public:
   // Highlights the objects until they are unhighlighted or the action ends.
   virtual void persistent_hilite_variable(const std::vector<Object>& objects) = 0;
-  // Removes the highlight of the objects, sparing those still assigned to another variable.
+  // Removes the running action's highlight of the objects, sparing those still assigned to another
+  // variable; an object that only an action below highlights stays highlighted.
   virtual void persistent_unhilite_variable(const std::vector<Object>& objects,
                                             const std::vector<Object>& assigned) = 0;
   // Removes every highlight of the running action.

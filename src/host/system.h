@@ -139,9 +139,12 @@ class Displays : public Interface {
   // ends, the continue transition runs, and the nested loop takes the next input again; the
   // interrupted action is not resumed. Any other command, a plain procedure without that property
   // among them, ends the nested loop as if the user had cancelled it, and starts as the next input
-  // once the module has returned; the host tells the user so by a notice (`display`) that names
-  // the loop and the command, never an error. An abort leaves the loop by the host's own exception
-  // (`ActionLoop`), through the module.
+  // once the module has returned. So does an interrupting command while the running action is not
+  // the innermost one with a panel, as when an interrupting dialog without a panel asks a question:
+  // the question answers no, that dialog goes on as after a no, and once the module's code has
+  // returned the command interrupts the action that waits then. Either way the host tells the user
+  // by a notice (`display`) that names the loop and the command, never an error. An abort leaves
+  // the loop by the host's own exception (`ActionLoop`), through the module.
   virtual bool vn_display_question(const std::string& text) = 0;
 };
 

@@ -4,6 +4,9 @@
 #include <link.h>
 
 #include <fstream>
+#include <string>
+
+#include "host/revision.h"
 
 namespace standin {
 namespace {
@@ -33,6 +36,16 @@ ModuleFile::ModuleFile(const Path& path)
     if (!address) throw Error(path.string() + ": the module does not export " + name);
     return address;
   };
+  // Before anything of the module is called: a module of another revision of the boundary
+  // disagrees with this host on the interfaces that the calls cross.
+  const void* revision = dlsym(library_.get(), "catalog_boundary_revision");
+  const std::int32_t module_revision = revision ? *static_cast<const std::int32_t*>(revision) : 1;
+  if (module_revision != boundary_revision) {
+    throw Error(path.string() + " is built from revision " + std::to_string(module_revision) +
+                " of the boundary, and this host from revision " +
+                std::to_string(boundary_revision) +
+                ": build the module and the host from the same src/host and src/addon");
+  }
   entry_ = reinterpret_cast<CatalogInitialize*>(exported("catalog_initialize"));
   const std::int32_t length =
       *static_cast<const std::int32_t*>(exported("catalog_constant_data_length"));

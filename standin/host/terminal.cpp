@@ -22,7 +22,10 @@ void Terminal::vn_display_error(const std::string& text) {
   errors_ << "error: " + (location.empty() ? "" : location + ": ") + text + "\n";
 }
 
-void Terminal::display(const std::string& text) { out_ << text << '\n'; }
+void Terminal::display(const std::string& text) {
+  out_ << text << '\n';
+  if (noticed) noticed(text);
+}
 
 void Terminal::warn(const std::string& text) {
   out_.flush();

@@ -54,6 +54,8 @@ class Terminal : public Displays {
   enum class TypedAhead { taken, left };
   // Waits for an input in the middle of a command. Empty when the user has turned away.
   std::function<std::optional<Value>(const std::string& prompt, TypedAhead typed_ahead)> ask;
+  // Told of each notice that `display` shows, where someone keeps them; the terminal keeps none.
+  std::function<void(const std::string& text)> noticed;
 
  private:
   EscapingBuffer out_buffer_;

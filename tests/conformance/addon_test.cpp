@@ -7,6 +7,8 @@
 #include "host/graphics.h"
 #include "suite.h"
 
+CATALOG_CONFORMANCE_FILE(addon_test)
+
 namespace catalog::conformance {
 namespace {
 
@@ -53,6 +55,9 @@ TEST_F(Addon, AnAssemblyPlacedAgainIsWrappedAtItsReferenceSystem) {
   module.references.kx_pnull_part_erz_ksyst_ae(rig, "at-reference", object("/"));
   const std::optional<Object> reference = inquiries.vn_inq_curr_wp();
   ASSERT_TRUE(reference) << "kx_pnull_part_erz_ksyst_ae makes its workplane current";
+  EXPECT_EQ(where(inquiries.vn_inq_geo_props(*reference)), rig_at)
+      << "kx_pnull_part_erz_ksyst_ae puts the workplane at an assembly's reference system, which "
+         "is its own frame while none was set";
 
   module.wrapping.kx_catalog_erzeuge_wp(rig, names.assembly, std::nullopt);
   const std::optional<Object> assembly = part_to_pos();

@@ -4,6 +4,8 @@
 #include "host/subactions.h"
 #include "suite.h"
 
+CATALOG_CONFORMANCE_FILE(framework_test)
+
 namespace catalog::conformance {
 namespace {
 

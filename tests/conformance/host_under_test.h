@@ -111,6 +111,14 @@ class HostUnderTest {
   // The objects that the host shows highlighted now by the lasting highlights
   // (`Highlights::persistent_hilite_variable`) of every action, in any order, each once.
   virtual std::vector<Object> highlighted() = 0;
+  // The texts that `Displays::display` has shown so far, in order: the host's notices, which are
+  // no errors, such as the one that tells which dialog a start cancels (`ActionLoop`).
+  virtual std::vector<std::string> notices() = 0;
+  // Whether the add-on's other modules run in this host, as in the real add-on. False, the
+  // default, for a host that implements `src/addon/` itself in their place (docs/real-host.md):
+  // the suite then checks that it answers as `addon/startup.h` and `addon/couplings.h` say such a
+  // host does. A host with those modules answers true, and those checks are skipped.
+  virtual bool has_other_modules() { return false; }
 };
 
 // Defined by the adapter: a fresh host for each test, whose stores are empty as in a new user's

@@ -6,6 +6,8 @@
 #include "host/runtime.h"
 #include "suite.h"
 
+CATALOG_CONFORMANCE_FILE(loop_test)
+
 namespace catalog::conformance {
 namespace {
 
@@ -96,6 +98,29 @@ TEST_F(Loop, AStartThatEndsTheOpenDialogCancelsItFirst) {
   EXPECT_EQ(host->errors_shown(), errors)
       << "the user is told which dialog the start cancels by a notice (Displays::display), not "
          "an error";
+}
+
+TEST_F(Loop, AStartTellsOfEachDialogThatItCancelsByANotice) {
+  Probe outer(module, "outer", {length_row});
+  // Registered again without a title, so that the notice names it by its symbol.
+  module.framework.set_dialog_ui_data(outer.symbol(),
+                                      {.panel_name = "conformance-outer-dialog-panel"});
+  // An interrupting dialog with a panel, which waits above the one that it interrupts.
+  Probe over(module, "over", {length_row});
+  Probe next(module, "next", {length_row});
+  outer.start();
+  over.interrupt();
+  const std::size_t before = host->notices().size();
+  const int errors = host->errors_shown();
+  next.start();
+  const std::vector<std::string> notices = host->notices();
+  EXPECT_THAT(
+      Texts(notices.begin() + static_cast<std::ptrdiff_t>(before), notices.end()),
+      ElementsAre(testing::HasSubstr("Conformance over"), testing::HasSubstr(outer.symbol())))
+      << "eval_action_terminateal tells the user of each waiting dialog that it cancels, from the "
+         "top, by a notice of its own that names the dialog by its registered title, or by its "
+         "symbol when the title is empty";
+  EXPECT_EQ(host->errors_shown(), errors) << "a cancel that a start makes is no error";
 }
 
 TEST_F(Loop, AnActionThatWaitsAgainWhenCancelledEndsThroughItsExceptionState) {
@@ -488,16 +513,23 @@ TEST_F(Loop, AnActionsHighlightsEndWithIt) {
     Probe outer(module, "outer", {length_row});
     outer.at_init = [&] { highlights.persistent_hilite_variable({plate, spare}); };
     Probe favourite(module, "favourite", {}, false);
-    favourite.at_init = [&] { highlights.persistent_hilite_variable({object("/bought/nut")}); };
+    favourite.at_init = [&] {
+      highlights.persistent_hilite_variable({object("/bought/nut")});
+      highlights.persistent_unhilite_variable({spare}, {});
+    };
+    Probe clearing(module, "clearing", {}, false);
+    clearing.at_init = [&] { highlights.hilite_clear_all(); };
     outer.start();
     highlights.persistent_unhilite_variable({plate, spare}, {spare});
     EXPECT_THAT(host->highlighted(), ElementsAre(spare))
         << "persistent_hilite_variable highlights until the action ends, and "
            "persistent_unhilite_variable spares the objects still assigned";
     favourite.interrupt();
+    clearing.interrupt();
     EXPECT_THAT(host->highlighted(), ElementsAre(spare))
         << "the highlights of an interrupting action end with it, and those of the action below "
-           "stay";
+           "stay: persistent_unhilite_variable and hilite_clear_all touch the topmost action's "
+           "alone";
     host->user({{end}});
     EXPECT_TRUE(outer.ended());
     EXPECT_THAT(host->highlighted(), testing::IsEmpty())

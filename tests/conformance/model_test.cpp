@@ -7,6 +7,8 @@
 #include "host/subactions.h"
 #include "suite.h"
 
+CATALOG_CONFORMANCE_FILE(model_test)
+
 namespace catalog::conformance {
 namespace {
 

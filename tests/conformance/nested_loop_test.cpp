@@ -6,6 +6,8 @@
 #include "host/system.h"
 #include "suite.h"
 
+CATALOG_CONFORMANCE_FILE(nested_loop_test)
+
 namespace catalog::conformance {
 namespace {
 
@@ -194,40 +196,49 @@ TEST_F(NestedLoop, ACommandInsideANestedLoopInterruptsOrEndsItAsACancel) {
     std::function<void()> code;
     std::vector<UserInput> inputs;
     Texts log;
+    // The notices that follow: one for the nested loop that a command ends, and one for the
+    // dialog that a start then cancels. What an interrupt tells, if anything, is the host's.
+    std::optional<std::size_t> notices;
   } cases[] = {
       {"an interrupting command inside a question interrupts the running action, which is not "
        "resumed: the continue transition runs, and the question takes the next input",
        question,
        {command(favourite.symbol()), {Kind::yes}},
-       then(interrupt, {"yes"})},
+       then(interrupt, {"yes"}),
+       {}},
       {"an interrupting command inside the browser interrupts the running action, which is not "
        "resumed: the continue transition runs, and the browser takes the next input",
        browser,
        {command(favourite.symbol()), chosen(entry)},
-       then(interrupt, {"loaded"})},
+       then(interrupt, {"loaded"}),
+       {}},
       {"a command that ends the open dialog ends a question as a cancel, and starts once the "
        "module has returned",
        question,
        {command(next.symbol())},
-       then({"no"}, end_and_start)},
+       then({"no"}, end_and_start),
+       2},
       {"a command that ends the open dialog ends the browser as a cancel, and starts once the "
        "module has returned",
        browser,
        {command(next.symbol())},
-       then({"not loaded"}, end_and_start)},
+       then({"not loaded"}, end_and_start),
+       2},
       {"a plain procedure, whose symbol has no frame2::action-eval, ends a question as a cancel, "
        "and runs once the module has returned, leaving the dialog waiting",
        question,
        {command(plain)},
-       {"no", "plain"}},
+       {"no", "plain"},
+       1},
       {"a plain procedure ends the browser as a cancel, and runs once the module has returned",
        browser,
        {command(plain)},
-       {"not loaded", "plain"}},
+       {"not loaded", "plain"},
+       1},
   };
   // The load dialogs run the browser inside an action call, the others their loops without one.
   for (const bool in_action_call : {false, true}) {
-    for (const auto& [contract, code, inputs, log] : cases) {
+    for (const auto& [contract, code, inputs, log, notices] : cases) {
       nested = [&, code = code] {
         if (!in_action_call) return code();
         module.loop.begin_action_call();
@@ -239,12 +250,18 @@ TEST_F(NestedLoop, ACommandInsideANestedLoopInterruptsOrEndsItAsACancel) {
       std::vector<UserInput> given = {typed(run_nested)};
       given.insert(given.end(), inputs.begin(), inputs.end());
       const int errors = host->errors_shown();
+      const std::size_t notices_before = host->notices().size();
       host->user(given);
       EXPECT_EQ(outer.log(), then({"outer: resume at pers::top-prompt"}, log))
           << contract << (in_action_call ? ", also inside an action call" : "");
       EXPECT_EQ(host->errors_shown(), errors)
           << "a command given inside a nested loop is no error: the host tells of the loop that "
              "it ends by a notice, Displays::display";
+      if (notices) {
+        EXPECT_EQ(host->notices().size() - notices_before, *notices)
+            << contract << ": the host tells by a notice of the question or the browser that the "
+            << "command ends, and of any dialog that a start then cancels";
+      }
     }
   }
 }

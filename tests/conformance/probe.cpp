@@ -6,6 +6,9 @@
 
 #include "host/dialog_framework.h"
 #include "host/runtime.h"
+#include "suite.h"
+
+CATALOG_CONFORMANCE_FILE(probe)
 
 namespace catalog::conformance {
 namespace {

@@ -12,6 +12,8 @@
 #include "host/system.h"
 #include "suite.h"
 
+CATALOG_CONFORMANCE_FILE(runtime_test)
+
 namespace catalog::conformance {
 namespace {
 

@@ -3,9 +3,33 @@
 
 #include "suite.h"
 
+CATALOG_CONFORMANCE_FILE(suite)
+
+// Every file of the suite (`CATALOG_CONFORMANCE_FILE`). A new file bears its mark and is named
+// here; this project's build checks that every file in the folder is.
+namespace catalog::conformance::suite_file {
+extern const bool addon_test_cpp, framework_test_cpp, loop_test_cpp, model_test_cpp,
+    nested_loop_test_cpp, runtime_test_cpp, without_modules_test_cpp, probe_cpp, suite_main_cpp;
+const bool* const every_file[] = {&addon_test_cpp,
+                                  &framework_test_cpp,
+                                  &loop_test_cpp,
+                                  &model_test_cpp,
+                                  &nested_loop_test_cpp,
+                                  &runtime_test_cpp,
+                                  &without_modules_test_cpp,
+                                  &probe_cpp,
+                                  &suite_main_cpp,
+                                  &suite_cpp};
+}  // namespace catalog::conformance::suite_file
+
 namespace catalog::conformance {
 
-HostCase::HostCase() : face_path(host->make_model()) {}
+HostCase::HostCase() : face_path(host->make_model()) {
+  // Every check reads every mark, so that the list stays in the link, also where the linker drops
+  // what nothing uses.
+  for (const bool* file : suite_file::every_file)
+    static_cast<void>(*static_cast<const volatile bool*>(file));
+}
 
 Object HostCase::object(const std::string& path) {
   const std::optional<Object> found = inquiries.vn_pathname_to_obj(path);

@@ -13,6 +13,17 @@
 #include "host/model.h"
 #include "probe.h"
 
+// Each source file of the suite bears its mark, `CATALOG_CONFORMANCE_FILE(addon_test)` in
+// addon_test.cpp, and suite.cpp names every mark. So a build of the suite that leaves a file out
+// fails to link, with an undefined reference to `catalog::conformance::suite_file::addon_test_cpp`
+// that names the file, rather than pass with fewer checks. A static library of the suite links
+// every file of it so, too.
+#define CATALOG_CONFORMANCE_FILE(name)         \
+  namespace catalog::conformance::suite_file { \
+  extern const bool name##_cpp;                \
+  const bool name##_cpp = true;                \
+  }
+
 namespace catalog::conformance {
 
 using testing::ElementsAre;

@@ -39,6 +39,16 @@
 #include <csignal>
 #endif
 
+// The main's mark among the suite's files (`CATALOG_CONFORMANCE_FILE` in suite.h, which this file
+// does without, as the main builds without the boundary's headers), and the main's link to the
+// rest: it names the mark of suite.cpp, which names every other file's, so that a build of the
+// main without the suite fails to link too, rather than run no check.
+namespace catalog::conformance::suite_file {
+extern const bool suite_main_cpp;
+const bool suite_main_cpp = true;
+extern const bool suite_cpp;
+}  // namespace catalog::conformance::suite_file
+
 namespace {
 
 const char* const limit_option = "--time-limit=";
@@ -306,6 +316,9 @@ int supervise(const std::vector<std::string>& arguments, double limit) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Read, so that the mark stays in the link, also where the linker drops what nothing uses.
+  static_cast<void>(
+      *static_cast<const volatile bool*>(&catalog::conformance::suite_file::suite_cpp));
   // As given, for the children, which read the options again.
   [[maybe_unused]] const std::vector<std::string> arguments(argv, argv + argc);
   testing::InitGoogleMock(&argc, argv);

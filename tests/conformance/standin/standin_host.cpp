@@ -37,6 +37,7 @@ class StandinHost : public HostUnderTest {
                                 standin::Terminal::TypedAhead typed_ahead) {
       return answer(typed_ahead);
     };
+    host_.terminal.noticed = [this](const std::string& text) { notices_.push_back(text); };
   }
   ~StandinHost() override { std::filesystem::remove_all(home_); }
 
@@ -71,6 +72,7 @@ class StandinHost : public HostUnderTest {
     const std::set<Object> shown = host_.loop.highlighted();
     return {shown.begin(), shown.end()};
   }
+  std::vector<std::string> notices() override { return notices_; }
 
  private:
   using Kind = UserInput::Kind;
@@ -141,6 +143,8 @@ class StandinHost : public HostUnderTest {
 
   standin::Path home_ = temporary_home();
   std::ostringstream out_;
+  // Before the host, which may show a notice as it goes.
+  std::vector<std::string> notices_;
   standin::ModuleFile module_file_{standin::Path(BUILD_DIR) / "CATALOG.so"};
   standin::Host host_{home_, out_, out_};
   standin::Addon addon_{host_, standin::apply_settings(host_, {}, {})};
