@@ -278,8 +278,9 @@ TEST_F(Program, SaysWhatIsWrongAndWhatToDo) {
        "catalogue's own files; choose another group",
        "Stored firma/plate."},
       {store + store,
-       "stdin:2: the catalogue already has \"firma/plate\", so nothing is stored: rename the "
-       "part, or store it into another group",
+       "stdin:2: the catalogue already has \"firma/plate\", so nothing is stored: store it into "
+       "another group, or give the part another name in a model file, as --save writes one, and "
+       "store it from a session that starts with that --model",
        "Stored firma/plate."},
       // Only an extrusion can be chosen to be replaced by another.
       {extrusion + "\") ok\n" + angle,

@@ -101,7 +101,8 @@ TEST(Store, ARefusedStoreWritesNothing) {
       {extrusion + ":name \".copying-1\" :gr \"firma\" ok", "; give the entry another name"},
       {"StoreStandardPart (pick \"/.hidden\") :gr \"firma\" ok",
        "\".hidden\" is a reserved name: names that begin with a dot are kept for the catalogue's "
-       "own files; rename it in the model, then store it again"},
+       "own files; give the part another name in a model file, as --save writes one, and store "
+       "it from a session that starts with that --model"},
       {part + "\"firma/.copying-1\" ok", "\".copying-1\" is a reserved name"},
       {extrusion + ":gr \"firma/pin\" ok", "not an extrusion"},
       {extrusion + ":gr \"firma/none\" ok", "no group or extrusion"},
