@@ -277,6 +277,10 @@ TEST_F(Program, SaysWhatIsWrongAndWhatToDo) {
        "stdin:2: \".hidden\" is a reserved name: names that begin with a dot are kept for the "
        "catalogue's own files; choose another group",
        "Stored firma/plate."},
+      {"LoadStandardPart\n(choose \".hidden/x\")\n(choose \"firma/bolt\")\n:pospkt (0 0 0) ok\n",
+       "stdin:2: \".hidden\" is a reserved name: names that begin with a dot are kept for the "
+       "catalogue's own files; (catalog) lists what the catalogue has",
+       "(part \"bolt.1\""},
       {store + store,
        "stdin:2: the catalogue already has \"firma/plate\", so nothing is stored: store it into "
        "another group, or give the part another name in a model file, as --save writes one, and "
@@ -303,7 +307,7 @@ TEST_F(Program, SaysWhatIsWrongAndWhatToDo) {
   for (const auto& [input, error, output] : cases) {
     SCOPED_TRACE(input);
     fs::remove_all(files / "home");
-    make_directories(files / "home/catalog/.hidden");
+    files.write("home/catalog/.hidden/x.entry", "(part \"x\")");
     files.write("model",
                 "(model (part \"plate\") (workplane \"bolt\" (profile (0 0) (9 0) (0 9))))");
     EXPECT_EQ(run("--home home --model model --save saved", input + "(model)\n"), 1);

@@ -65,13 +65,13 @@ void PartLibrary::kx_catalog_save(const SaveRequest& request) {
 }
 
 std::string PartLibrary::new_entry(const SaveRequest& request) {
+  if (const std::string group = reserved_name_in(request.group); !group.empty())
+    throw reserved_name(group, "choose another group");
   if (!files_.is_group(request.group))
     throw Error("the catalogue has no group " + print_brief(request.group));
   const std::string name = request.name.value_or(host_.model.node(request.object).name);
   if (!is_base_name(name)) throw Error(print_brief(name) + " cannot be the name of an entry");
   std::string path = request.group + "/" + name;
-  if (const std::string group = reserved_name_in(request.group); !group.empty())
-    throw reserved_name(group, "choose another group");
   if (name.starts_with('.')) {
     // The dialog names the entry after what it stores, unless it was given a name.
     throw reserved_name(name, request.name ? "give the entry another name" : rename_in_a_file);
