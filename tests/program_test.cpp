@@ -263,6 +263,10 @@ TEST_F(Program, SaysWhatIsWrongAndWhatToDo) {
   const std::string store = "StoreStandardPart (pick \"/plate\") :gr (choose \"firma\") ok\n";
   const std::string extrusion = "StoreWpExtrusion :wp (pick \"/bolt\") :gr (choose \"firma";
   const std::string angle = extrusion + "\") :name \"angle\" ok\n";
+  const std::string no_dynamic_modelling =
+      "StoreDynStandardPart is not available now: it needs one of the dynamic-modelling modules "
+      "DYNAMIC_PARAMETRICS and DYN_RELATIONS, and neither is active; the settings make one active, "
+      "as :modules (\"DYNAMIC_PARAMETRICS\") does";
   const struct {
     std::string input;
     std::string error;
@@ -281,6 +285,10 @@ TEST_F(Program, SaysWhatIsWrongAndWhatToDo) {
        "stdin:2: \".hidden\" is a reserved name: names that begin with a dot are kept for the "
        "catalogue's own files; (catalog) lists what the catalogue has",
        "(part \"bolt.1\""},
+      // Where the host's button would be disabled; typed in the browser, it leaves that open.
+      {"StoreDynStandardPart\n" + store, "stdin:1: " + no_dynamic_modelling, "Stored firma/plate."},
+      {"LoadStandardPart\nStoreDynStandardPart\n(choose \"firma/bolt\")\n:pospkt (0 0 0) ok\n",
+       "stdin:2: " + no_dynamic_modelling, "(part \"bolt.1\""},
       {store + store,
        "stdin:2: the catalogue already has \"firma/plate\", so nothing is stored: store it into "
        "another group, or give the part another name in a model file, as --save writes one, and "

@@ -144,7 +144,7 @@ TEST(Store, TheDynamicDialogEndsInSilenceWithoutItsModule) {
   Desk desk;
   desk.addon().windows.kx_catpos_store_all_window_placements();
   desk.addon().windows.kx_catalog_icon_erz_fenster({}, {});
-  desk.run("StoreDynStandardPart");
+  desk.run("kx-catalog-save-dyn-dialog :teil");
   EXPECT_FALSE(desk.dialog_is_open());
   EXPECT_FALSE(desk.addon().windows.is_at_rest())
       << "the placements of an earlier dialog came back";

@@ -261,6 +261,8 @@ std::optional<Value> Console::ask(const std::string& prompt, Terminal::TypedAhea
     try {
       if (handle_aside(*input)) continue;
       if (!is_command(input->datum)) return input->datum;
+      // Before the question is cancelled for it.
+      addon_.suite.require_enabled(input->datum.symbol()->name);
       if (!host_.loop.may_start_inside(action_eval(*input))) {
         host_.terminal.display(cancelled_notice(print_brief(prompt.substr(0, prompt.find(" ["))),
                                                 print_brief(typed(input->datum))));
@@ -330,6 +332,7 @@ Value Console::action_eval(const Input& command) const {
 }
 
 void Console::run_command(const Input& command) {
+  addon_.suite.require_enabled(command.datum.symbol()->name);
   Input call{command.datum};
   if (const std::string* line = addon_.suite.available_command(command.datum.symbol()->name)) {
     std::istringstream text(*line);
