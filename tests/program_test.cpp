@@ -924,14 +924,16 @@ TEST(Signals, CtrlCAtATerminalDropsTheLineAndCancelsTheDialog) {
   program.type("LoadStandardPart\n(choose \"firma/bolt\")\n");
   ASSERT_TRUE(program.shows("Pick a circular edge"));
   program.type(":pospkt (0 0\x03");
-  ASSERT_TRUE(program.shows(cancelled));
+  // What it cancels is named, as what ends the session is.
+  ASSERT_TRUE(program.shows("^C\r\nLoad standard part is cancelled by Ctrl-C.\r\n> "));
   program.type("(panel)\n");
   EXPECT_TRUE(program.shows("No panel is open."));
   // A procedure's question as well.
   program.type("kx-catalog-modul::kx-catalog-laden-nach-neu 1\n");
   ASSERT_TRUE(program.shows("Choose a part"));
   program.type("\x03");
-  ASSERT_TRUE(program.shows(cancelled));
+  ASSERT_TRUE(program.shows(
+      "^C\r\n\"Choose a part, in normteile or elsewhere\" is cancelled by Ctrl-C.\r\n> "));
   program.type("(choose \"firma/bolt\")\n\x04");
   EXPECT_EQ(program.status(), 1);
   EXPECT_EQ(read_file(files / "errors"),

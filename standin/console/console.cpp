@@ -151,8 +151,13 @@ std::optional<Console::Input> Console::on_signal(int signal, const std::string& 
     host_.terminal.out() << '\n';
     // It comes from no line of the input.
     host_.terminal.location.clear();
-    if (!prompt.empty() || host_.loop.has_action()) return Input{Symbol{"cancel"}};
-    return std::nullopt;
+    if (prompt.empty() && !host_.loop.has_action()) return std::nullopt;
+    // A dialog that waits takes the cancel itself; else running code asks a question.
+    const bool dialog = host_.loop.current().waiting != Action::Waiting::no || prompt.empty();
+    host_.terminal.display((dialog ? host_.loop.title(host_.loop.current().dialog)
+                                   : print_brief(prompt.substr(0, prompt.find(" [")))) +
+                           " is cancelled by Ctrl-C.");
+    return Input{Symbol{"cancel"}};
   }
   // Not after what the person has typed so far.
   if (std::exchange(typing_, false)) host_.terminal.out() << '\n';

@@ -123,6 +123,8 @@ class Loop : public ActionLoop, public Highlights {
   void feed(Value input);
   void terminate(Action::Termination how);
   void abort();
+  // As its panel names it.
+  std::string title(const std::string& dialog) const;
 
  private:
   Value start(const std::string& dialog, StateMachine machine, const List& arguments,
@@ -136,8 +138,6 @@ class Loop : public ActionLoop, public Highlights {
   Value drive(Call call);
   Value finish();
   bool has_panel(const Action& action) const;
-  // As its panel names it.
-  std::string title(const std::string& dialog) const;
 
   const Framework& framework_;
   Model& model_;
