@@ -35,6 +35,17 @@ TEST(Catalogue, ListsAllThatItCanAndNamesWhatItCannot) {
   EXPECT_THAT(listing, Not(HasSubstr("broken")));
 }
 
+// The program's temporary files have such names, and what is not listed is not loaded either.
+TEST(Catalogue, ListsNothingUnderANameThatBeginsWithADot) {
+  Desk desk;
+  desk.files().write("home/catalog/.hidden/x.entry", "(part \"x\")");
+  desk.files().write("home/catalog/firma/.sub/y.entry", "(part \"y\")");
+  desk.files().write("home/catalog/firma/.z.entry", "(part \"z\")");
+  desk.run("(catalog)");
+  EXPECT_THAT(desk.output(), HasSubstr("  firma/pin\n"));
+  EXPECT_THAT(desk.output(), Not(testing::ContainsRegex("/\\.|  \\.")));
+}
+
 // A name that holds an escape reaches the terminal escaped, in messages and listings alike, and the
 // model's file keeps it as it is.
 TEST(Catalogue, ControlCharactersInNamesAreShownEscaped) {

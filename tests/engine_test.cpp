@@ -98,6 +98,27 @@ TEST(Panel, FollowsThePartAndTheWayItIsSeated) {
               HasSubstr("not one of :tbgr-in-memory :neu"));
 }
 
+// Also at the prompt to which an input leads on, where no top prompt has looked at the values.
+TEST(Panel, MarksOkJustWhereOkIsTaken) {
+  const auto footer = [](Desk& desk, const std::string& input) {
+    const std::string shown = desk.run(input + " (panel)");
+    return shown.substr(shown.rfind("+- "));
+  };
+  const std::string marked = "+- [ok]  cancel  help\n";
+  {
+    Desk desk;
+    EXPECT_EQ(footer(desk, load_pin), marked);
+    EXPECT_EQ(footer(desk, ":pospkt" + point(20, 20, 10)), marked);
+    desk.run("ok");
+    EXPECT_FALSE(desk.dialog_is_open());
+    EXPECT_THAT(desk.seats(), ElementsAre(testing::StartsWith("20 20 10 ")));
+  }
+  Desk desk;
+  EXPECT_EQ(footer(desk, "kx-catalog-laden-linear-dialog :neu :on (choose \"firma/pin\")"),
+            "+- ok  cancel  help\n");
+  EXPECT_THAT(desk.type("ok"), HasSubstr("OK needs a value for Direction"));
+}
+
 TEST(Input, AMistakeIsNamedOnceAndTheInputStaysOpen) {
   const std::pair<std::string, std::string> cases[] = {
       {pick({"top"}) + pick({"h1.top"}), "plate:top is not a circular edge"},

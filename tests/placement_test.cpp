@@ -205,6 +205,20 @@ TEST(HolePatterns, TheBearingLandsInEachAlternativeAndOnEitherSide) {
   }
 }
 
+// The user picked holes for the bearing's own pattern to be laid on, so that it was not is said.
+TEST(HolePatterns, ABearingOnAHoleOfNoPatternSitsOnItsRimAndSaysSo) {
+  const std::string notice =
+      "The pick gives no hole pattern, so the part is seated on the rim of each hole, not by its "
+      "own pattern.\n";
+  Desk desk(target({"0 0", "64 0", "0 64", "64 64"}));
+  EXPECT_THAT(desk.run(load_bearing + ":zvx-pattern-face" + pick({"h3.wall"})), HasSubstr(notice));
+  EXPECT_THAT(desk.seats(1, bearing), ElementsAre("50 40 10 up"));
+  EXPECT_THAT(desk.run(on_target + "ok"), Not(HasSubstr(notice)));
+  EXPECT_THAT(desk.run(load_pin + ":zvx-pattern-face" + pick({"h3.wall"}) + "ok"),
+              Not(HasSubstr(notice)));
+  EXPECT_THAT(desk.seats(), ElementsAre("50 40 10 up"));
+}
+
 TEST(HolePatterns, FitOnlyWithinAHundredthOfAMillimetre) {
   for (const auto& [corner, fits] :
        {std::pair{"64.008 64", true}, {"64.05 64", false}, {"32 90", false}}) {

@@ -305,6 +305,10 @@ TEST_F(Program, SaysWhatIsWrongAndWhatToDo) {
   const std::string store = "StoreStandardPart (pick \"/plate\") :gr (choose \"firma\") ok\n";
   const std::string extrusion = "StoreWpExtrusion :wp (pick \"/bolt\") :gr (choose \"firma";
   const std::string angle = extrusion + "\") :name \"angle\" ok\n";
+  const std::string no_dynamic_modelling =
+      "StoreDynStandardPart is not available now: it needs one of the dynamic-modelling modules "
+      "DYNAMIC_PARAMETRICS and DYN_RELATIONS, and neither is active; the settings make one active, "
+      "as :modules (\"DYNAMIC_PARAMETRICS\") does";
   const struct {
     std::string input;
     std::string error;
@@ -319,9 +323,18 @@ TEST_F(Program, SaysWhatIsWrongAndWhatToDo) {
        "stdin:2: \".hidden\" is a reserved name: names that begin with a dot are kept for the "
        "catalogue's own files; choose another group",
        "Stored firma/plate."},
+      {"LoadStandardPart\n(choose \".hidden/x\")\n(choose \"firma/bolt\")\n:pospkt (0 0 0) ok\n",
+       "stdin:2: \".hidden\" is a reserved name: names that begin with a dot are kept for the "
+       "catalogue's own files; (catalog) lists what the catalogue has",
+       "(part \"bolt.1\""},
+      // Where the host's button would be disabled; typed in the browser, it leaves that open.
+      {"StoreDynStandardPart\n" + store, "stdin:1: " + no_dynamic_modelling, "Stored firma/plate."},
+      {"LoadStandardPart\nStoreDynStandardPart\n(choose \"firma/bolt\")\n:pospkt (0 0 0) ok\n",
+       "stdin:2: " + no_dynamic_modelling, "(part \"bolt.1\""},
       {store + store,
-       "stdin:2: the catalogue already has \"firma/plate\", so nothing is stored: rename the "
-       "part, or store it into another group",
+       "stdin:2: the catalogue already has \"firma/plate\", so nothing is stored: store it into "
+       "another group, or give the part another name in a model file, as --save writes one, and "
+       "store it from a session that starts with that --model",
        "Stored firma/plate."},
       // Only an extrusion can be chosen to be replaced by another.
       {extrusion + "\") ok\n" + angle,
@@ -344,7 +357,7 @@ TEST_F(Program, SaysWhatIsWrongAndWhatToDo) {
   for (const auto& [input, error, output] : cases) {
     SCOPED_TRACE(input);
     fs::remove_all(files / "home");
-    make_directories(files / "home/catalog/.hidden");
+    files.write("home/catalog/.hidden/x.entry", "(part \"x\")");
     files.write("model",
                 "(model (part \"plate\") (workplane \"bolt\" (profile (0 0) (9 0) (0 9))))");
     EXPECT_EQ(run("--home home --model model --save saved", input + "(model)\n"), 1);
@@ -953,14 +966,16 @@ TEST(Signals, CtrlCAtATerminalDropsTheLineAndCancelsTheDialog) {
   program.type("LoadStandardPart\n(choose \"firma/bolt\")\n");
   ASSERT_TRUE(program.shows("Pick a circular edge"));
   program.type(":pospkt (0 0\x03");
-  ASSERT_TRUE(program.shows(cancelled));
+  // What it cancels is named, as what ends the session is.
+  ASSERT_TRUE(program.shows("^C\r\nLoad standard part is cancelled by Ctrl-C.\r\n> "));
   program.type("(panel)\n");
   EXPECT_TRUE(program.shows("No panel is open."));
   // A procedure's question as well.
   program.type("kx-catalog-modul::kx-catalog-laden-nach-neu 1\n");
   ASSERT_TRUE(program.shows("Choose a part"));
   program.type("\x03");
-  ASSERT_TRUE(program.shows(cancelled));
+  ASSERT_TRUE(program.shows(
+      "^C\r\n\"Choose a part, in normteile or elsewhere\" is cancelled by Ctrl-C.\r\n> "));
   program.type("(choose \"firma/bolt\")\n\x04");
   EXPECT_EQ(program.status(), 1);
   EXPECT_EQ(read_file(files / "errors"),

@@ -101,7 +101,8 @@ TEST(Store, ARefusedStoreWritesNothing) {
       {extrusion + ":name \".copying-1\" :gr \"firma\" ok", "; give the entry another name"},
       {"StoreStandardPart (pick \"/.hidden\") :gr \"firma\" ok",
        "\".hidden\" is a reserved name: names that begin with a dot are kept for the catalogue's "
-       "own files; rename it in the model, then store it again"},
+       "own files; give the part another name in a model file, as --save writes one, and store "
+       "it from a session that starts with that --model"},
       {part + "\"firma/.copying-1\" ok", "\".copying-1\" is a reserved name"},
       {extrusion + ":gr \"firma/pin\" ok", "not an extrusion"},
       {extrusion + ":gr \"firma/none\" ok", "no group or extrusion"},
@@ -143,7 +144,7 @@ TEST(Store, TheDynamicDialogEndsInSilenceWithoutItsModule) {
   Desk desk;
   desk.addon().windows.kx_catpos_store_all_window_placements();
   desk.addon().windows.kx_catalog_icon_erz_fenster({}, {});
-  desk.run("StoreDynStandardPart");
+  desk.run("kx-catalog-save-dyn-dialog");
   EXPECT_FALSE(desk.dialog_is_open());
   EXPECT_FALSE(desk.addon().windows.is_at_rest())
       << "the placements of an earlier dialog came back";

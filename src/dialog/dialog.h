@@ -85,6 +85,9 @@ class Dialog {
   void finish(Ending ending);
 
   bool must_variable_check(MustCheck kind);
+  // Whether OK would be taken now, as far as the dialog and its must variables tell; it shows
+  // nothing and runs no callback.
+  bool ready_for_ok() { return ok_precondition() || !missing_input(); }
   Refusal missing_input();
   Value check_dialog_callbacks(const std::string& kind);
 

@@ -382,9 +382,21 @@ Machine::Next Machine::go_on(const Slot& slot, VariableMove move, Stage target,
   const std::string& next = slot.variable.next;
   if (next.empty()) return pass(slot, move, state(target), value);
 
-  if (definition_.must_check) run_->must_variable_check(Dialog::MustCheck::silent_next_variable);
+  if (definition_.must_check) {
+    run_->must_variable_check(Dialog::MustCheck::silent_next_variable);
+    show_readiness();
+  }
   prompt_variable_keyword_ = Keyword{next};
   return pass(slot, move, state(Stage::top_opt), prompt_variable_keyword_);
+}
+
+// The panel's OK button says whether OK would be taken now. The top prompt tells it; the next
+// variable is entered without one, after an input that may have given OK all that it needs, as the
+// first point of a plane placement does.
+void Machine::show_readiness() {
+  if (module_.get("pers::*auto-complete-focus*"))
+    module_.panels.send_to_gui(definition_.must_check_symbol(), run_->ready_for_ok());
+  module_.panels.update_complete_button_focus(run_->symbol_);
 }
 
 // Another variable's keyword has ended this one's input; the dispatch takes it from here.

@@ -67,6 +67,7 @@ class Machine {
   Next pass(const Slot& slot, VariableMove move, Next target, const Value& value = {});
   // Ends an input: on to the variable's next one if it has one, else to `target`.
   Next go_on(const Slot& slot, VariableMove move, Stage target, const Value& value = {});
+  void show_readiness();
   Next break_off(Slot& slot);
   bool is_variable_keyword(const Value& input) const;
 

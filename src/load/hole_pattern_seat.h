@@ -18,6 +18,7 @@ class HolePatternSeat {
   // the hole feature pattern of the picked hole.
   std::vector<Object> identify(const FacePick& pick, bool feature_only);
   bool has_both_patterns() const { return lochbild1_ && lochbild2_; }
+  bool part_has_pattern() const { return lochbild2_.has_value(); }
   bool patterns_fit() const;
   // What is left to seat the part on when a pattern is missing on either side.
   std::vector<Object> circular_edges(const FacePick& pick) const;

@@ -3,6 +3,7 @@
 #include "addon/variables.h"
 #include "core/settings.h"
 #include "dialog/registration.h"
+#include "host/system.h"
 #include "load/hole_pattern_seat.h"
 #include "placement/placing_dialog.h"
 
@@ -119,6 +120,10 @@ class LadenDialog : public PlacingDialog {
         module_.show_error(Message::no_circular_edges);
       } else {
         teile_durch_kantenliste(edges);
+        // The user picked a pattern for the part's own to be laid on, and would not see that it
+        // was not.
+        if (holes_->part_has_pattern())
+          module_.displays.display(module_.text(Message::seated_on_rims));
       }
     } else if (!holes_->patterns_fit()) {
       module_.show_error(Message::patterns_do_not_fit);

@@ -89,15 +89,12 @@ Value CatalogBrowser::choose(const Value& form) {
   const Value action = host_.environment.symbol_value(variable::kx_cat_uict_curr_aplly_actions);
   const bool groups = action != Value(browser_action::entries);
   const bool entries = action != Value(browser_action::groups);
+  const std::string wanted = groups && entries ? "group or entry" : groups ? "group" : "entry";
+  if (const std::string reserved = reserved_name_in(*path); !reserved.empty())
+    throw reserved_name(reserved, "choose another " + wanted);
   if (!(groups && files_.is_group(*path)) && !(entries && files_.is_entry(*path))) {
-    const std::string wanted = groups && entries ? "group or entry" : groups ? "group" : "entry";
     throw Error("the catalogue has no " + wanted + " " + print_brief(*path) +
                 "; (catalog) lists what it has");
-  }
-  // Only storing chooses a group.
-  if (groups && files_.is_group(*path)) {
-    if (const std::string reserved = reserved_name_in(*path); !reserved.empty())
-      throw reserved_name(reserved, "choose another group");
   }
   if (window_ == Window::company && !is_company_path(host_, *path)) {
     throw Error(print_brief(*path) + " is not in one of the company's groups, " +

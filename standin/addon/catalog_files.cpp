@@ -82,6 +82,7 @@ Path CatalogFiles::resolve(const std::string& path, const char* ending) const {
     const std::size_t end = std::min(path.find('/', start), path.size());
     const std::string name = path.substr(start, end - start);
     if (!is_base_name(name)) throw refuse();
+    if (name.starts_with('.')) throw reserved_name(name, "(catalog) lists what the catalogue has");
     const std::string file_name = end == path.size() ? name + ending : name;
     if (file_name.size() > longest_name) {
       throw too_long(print_brief(name) + " is too long for a name: " +
@@ -294,7 +295,7 @@ std::vector<CatalogFiles::Item> CatalogFiles::list(const std::string& group) con
 
     for (const fs::directory_entry& file : found) {
       const Path relative = file.path().lexically_relative(root_);
-      if (file.path().filename().string().starts_with(staging_prefix)) continue;
+      if (file.path().filename().string().starts_with('.')) continue;
       const fs::file_status status = fs::status(file.path(), error);
       if (fs::is_directory(status)) {
         items.push_back({relative.string(), true});
@@ -323,8 +324,9 @@ std::string parent_group(const std::string& path) {
 std::string main_group_of(const std::string& path) { return path.substr(0, path.find('/')); }
 
 std::string reserved_name_in(const std::string& path) {
+  // "." and ".." are refused as names that lead elsewhere, not as reserved ones.
   for (const Path& name : Path(path)) {
-    if (name.native().starts_with('.')) return name.string();
+    if (name.native().starts_with('.') && is_base_name(name.native())) return name.string();
   }
   return {};
 }

@@ -30,8 +30,8 @@ class CatalogFiles {
   // copy and why, as where the catalogue may only be read or a link leads nowhere.
   std::vector<std::string> install_sample() const;
 
-  // These, and all below, fail for a path that leads out of the catalogue, and when the catalogue's
-  // folder is gone.
+  // These, and all below, fail for a path that leads out of the catalogue or holds a reserved
+  // name, and when the catalogue's folder is gone.
   bool is_group(const std::string& path) const { return is_folder(resolve(path, "")); }
   bool is_entry(const std::string& path) const { return is_present(entry_file(path)); }
   Path entry_file(const std::string& path) const { return resolve(path, ".entry"); }
@@ -67,8 +67,8 @@ std::string main_group_of(const std::string& path);
 
 // The program's temporary files and folders have names that begin with a dot, and the listing
 // hides them: an entry there would be gone from sight, and could be removed as a stale temporary.
-// So nothing is stored under such a name. Gives the first name of the path that begins so, or
-// nothing.
+// So nothing is listed, loaded or stored under such a name, and a catalogue path that holds one is
+// refused. Gives the first name of the path that begins so, or nothing.
 std::string reserved_name_in(const std::string& path);
 // What refuses one, with the remedy.
 Error reserved_name(const std::string& name, const std::string& remedy);

@@ -10,6 +10,11 @@
 namespace standin {
 namespace {
 
+// The console renames nothing, so a part takes another name in a model file.
+constexpr const char* rename_in_a_file =
+    "give the part another name in a model file, as --save writes one, and store it from a session "
+    "that starts with that --model";
+
 // The store dialogs end with the error, and the model keeps the part, so the remedy is for the
 // next try. Only an extrusion may be chosen to be replaced by another one.
 Error already_there(const CatalogFiles& files, const std::string& path,
@@ -23,11 +28,12 @@ Error already_there(const CatalogFiles& files, const std::string& path,
       // A damaged entry is no extrusion to choose, and is said where it is read.
     }
   }
-  const std::string rename = request.name ? "give it another name" : "rename the part";
-  const std::string other =
-      extrusion ? ", or choose that extrusion to replace it" : ", or store it into another group";
+  const std::string remedy =
+      !request.name ? std::string("store it into another group, or ") + rename_in_a_file
+      : extrusion   ? "give it another name, or choose that extrusion to replace it"
+                    : "give it another name, or store it into another group";
   return Error("the catalogue already has " + std::string(group ? "a group " : "") +
-               print_brief(path) + ", so nothing is stored: " + rename + other);
+               print_brief(path) + ", so nothing is stored: " + remedy);
 }
 
 }  // namespace
@@ -59,17 +65,16 @@ void PartLibrary::kx_catalog_save(const SaveRequest& request) {
 }
 
 std::string PartLibrary::new_entry(const SaveRequest& request) {
+  if (const std::string group = reserved_name_in(request.group); !group.empty())
+    throw reserved_name(group, "choose another group");
   if (!files_.is_group(request.group))
     throw Error("the catalogue has no group " + print_brief(request.group));
   const std::string name = request.name.value_or(host_.model.node(request.object).name);
   if (!is_base_name(name)) throw Error(print_brief(name) + " cannot be the name of an entry");
   std::string path = request.group + "/" + name;
-  if (const std::string group = reserved_name_in(request.group); !group.empty())
-    throw reserved_name(group, "choose another group");
   if (name.starts_with('.')) {
     // The dialog names the entry after what it stores, unless it was given a name.
-    throw reserved_name(name, request.name ? "give the entry another name"
-                                           : "rename it in the model, then store it again");
+    throw reserved_name(name, request.name ? "give the entry another name" : rename_in_a_file);
   }
   if (files_.is_entry(path) || files_.is_group(path)) throw already_there(files_, path, request);
   return path;

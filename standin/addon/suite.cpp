@@ -40,9 +40,19 @@ void Suite::kx_catalog_define_einbau_dialogs() {
 
 void Suite::kx_catalog_define_avail_cmds() {
   availability_names_.clear();
-  const auto define = [this](const std::string& name, const std::string& line) {
-    available_[lower_case(name)] = line;
+  const auto define = [this](const std::string& name, const std::string& line,
+                             std::function<std::string()> disabled_because = {}) {
+    available_[lower_case(name)] = {name, line, std::move(disabled_because)};
     availability_names_.push_back(name);
+  };
+  // As the add-on's menu follows the modules: a part with relations needs one of them.
+  const auto without_dynamic_modelling = [this]() -> std::string {
+    for (const char* module : {"DYNAMIC_PARAMETRICS", "DYN_RELATIONS"}) {
+      if (host_.system.module_active_p_fnc(module)) return {};
+    }
+    return "it needs one of the dynamic-modelling modules DYNAMIC_PARAMETRICS and DYN_RELATIONS, "
+           "and neither is active; the settings make one active, as :modules "
+           "(\"DYNAMIC_PARAMETRICS\") does";
   };
 
   for (const auto& [kind, dialog] :
@@ -59,7 +69,7 @@ void Suite::kx_catalog_define_avail_cmds() {
   define("ReplaceSharedStandardPart", "kx-catpos-part-ersetzen-ex :einzeln 0 :ziel");
   define("StoreStandardPart", "kx-catalog-save-dialog :teil");
   define("StoreWpExtrusion", "kx-catalog-save-wp-extrude-dialog");
-  define("StoreDynStandardPart", "kx-catalog-save-dyn-dialog :teil");
+  define("StoreDynStandardPart", "kx-catalog-save-dyn-dialog :teil", without_dynamic_modelling);
   define("SetRefsystStandardPart", "kx-pnull-dir-dialog :teil_bgr");
   define("WpFromRefsystStandardPart", "kx-pnull-ae-ksyst-dialog :teil_bgr");
   define("AddFavoriteStandardPart", "kx-catalog-add-favorite");
@@ -100,7 +110,14 @@ bool Suite::kx_catalog_get_qj_loesung() {
 
 const std::string* Suite::available_command(const std::string& name) const {
   const auto found = available_.find(name);
-  return found == available_.end() ? nullptr : &found->second;
+  return found == available_.end() ? nullptr : &found->second.line;
+}
+
+void Suite::require_enabled(const std::string& name) const {
+  const auto found = available_.find(name);
+  if (found == available_.end() || !found->second.disabled_because) return;
+  if (const std::string cause = found->second.disabled_because(); !cause.empty())
+    throw Error(found->second.name + " is not available now: " + cause);
 }
 
 }  // namespace standin

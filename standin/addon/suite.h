@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 
 #include "addon/couplings.h"
@@ -104,6 +105,9 @@ class Suite : public Product, public Startup, public Administration, public Coup
   // Every availability name, as the menus and documents spell it, also of the commands that are
   // not available here.
   const std::vector<std::string>& availability_names() const { return availability_names_; }
+  // Fails, and says why, where the name's command is not available now, as a host disables its
+  // button; the command's dialog itself would end without a word. The name is in lower case.
+  void require_enabled(const std::string& name) const;
   const std::vector<std::string>& steps() const { return steps_; }
 
  private:
@@ -114,7 +118,13 @@ class Suite : public Product, public Startup, public Administration, public Coup
   Host& host_;
   const Settings& settings_;
   const CatalogFiles& files_;
-  std::map<std::string, std::string> available_;
+  struct Availability {
+    std::string name;  // as the host spells it
+    std::string line;
+    // Why the command is not available now; empty while it is.
+    std::function<std::string()> disabled_because;
+  };
+  std::map<std::string, Availability> available_;
   std::vector<std::string> availability_names_;
   std::vector<std::string> steps_;
 };

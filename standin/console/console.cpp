@@ -152,8 +152,13 @@ std::optional<Console::Input> Console::on_signal(int signal, const std::string& 
     host_.terminal.out() << '\n';
     // It comes from no line of the input.
     host_.terminal.location.clear();
-    if (!prompt.empty() || host_.loop.has_action()) return Input{Symbol{"cancel"}};
-    return std::nullopt;
+    if (prompt.empty() && !host_.loop.has_action()) return std::nullopt;
+    // A dialog that waits takes the cancel itself; else running code asks a question.
+    const bool dialog = host_.loop.current().waiting != Action::Waiting::no || prompt.empty();
+    host_.terminal.display((dialog ? host_.loop.title(host_.loop.current().dialog)
+                                   : print_brief(prompt.substr(0, prompt.find(" [")))) +
+                           " is cancelled by Ctrl-C.");
+    return Input{Symbol{"cancel"}};
   }
   // Not after what the person has typed so far.
   if (std::exchange(typing_, false)) host_.terminal.out() << '\n';
@@ -262,6 +267,8 @@ std::optional<Value> Console::ask(const std::string& prompt, Terminal::TypedAhea
     try {
       if (handle_aside(*input)) continue;
       if (!is_command(input->datum)) return input->datum;
+      // Before the question is cancelled for it.
+      addon_.suite.require_enabled(input->datum.symbol()->name);
       if (!host_.loop.may_start_inside(action_eval(*input))) {
         host_.terminal.display(cancelled_notice(print_brief(prompt.substr(0, prompt.find(" ["))),
                                                 print_brief(typed(input->datum))));
@@ -343,6 +350,7 @@ void Console::run_command(const Input& command) {
   const std::string line = host_.terminal.location;
   List unread;
   try {
+    addon_.suite.require_enabled(command.datum.symbol()->name);
     host_.environment.funcall(user_symbol(call.datum), call.arguments);
     unread = host_.loop.take_unread_arguments();
   } catch (const Aborted&) {

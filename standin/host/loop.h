@@ -131,6 +131,8 @@ class Loop : public ActionLoop, public Highlights {
   void feed(Value input);
   void terminate(Action::Termination how);
   void abort();
+  // As its panel names it.
+  std::string title(const std::string& dialog) const;
 
  private:
   Value start(const std::string& dialog, StateMachine machine, const List& arguments,
@@ -146,8 +148,6 @@ class Loop : public ActionLoop, public Highlights {
   // Drops the action's inputs, keeping its own arguments among them for `take_unread_arguments`.
   void drop_inputs(Action& action);
   bool has_panel(const Action& action) const;
-  // As its panel names it.
-  std::string title(const std::string& dialog) const;
 
   const Framework& framework_;
   Model& model_;
