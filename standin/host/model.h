@@ -226,8 +226,9 @@ class Model {
   static bool is_within_range(double reach);
   // For a frame of the contents that a file gives, which the range check must know of.
   void note_position(ContentsId id, const Frame& local);
-  // Whether the bounds of the contents may lie below their reach, after a change was taken back
-  // past the last walk of the range check. The next check far out walks the model again.
+  // Whether the bounds of the contents may lie below their reach: after a change was taken back
+  // past the last walk of the range check, or the memory ran out while they were raised. The next
+  // check far out walks the model again.
   bool bounds_are_stale() const { return stale_bounds_; }
 
   Checkpoint checkpoint();
@@ -299,7 +300,7 @@ class Model {
   void require_within_range(Object object);
   void note_largest(const Frame& local) { largest_ = std::max(largest_, length(local.origin)); }
   // After a node was put in its owner or moved there, whose bounds must hold it. Needs memory only
-  // above shared contents; without it the bounds are stale, and the change stands.
+  // where the owner lies in other contents; without it the bounds are stale, and the change stands.
   void raise_bounds_for(NodeId id);
   void raise_bound(ContentsId id, double bound);
   // The contents that hold these, at any level, each after all that hold it: from the top down.
