@@ -50,9 +50,19 @@ void points(int count, std::ostream& /*model*/, std::ostream& script) {
   script << "ok\n";
 }
 
-void pattern(int count, std::ostream& /*model*/, std::ostream& script) {
+void pattern_at(const char* spacing, int count, std::ostream& script) {
   script << "LoadLinearStandardPart\n"
-         << choose_screw << ":ri (direction (1 2 3)) :abstand 20 :anzahl " << count << " ok\n";
+         << choose_screw << ":ri (direction (1 2 3)) :abstand " << spacing << " :anzahl " << count
+         << " ok\n";
+}
+
+void pattern(int count, std::ostream& /*model*/, std::ostream& script) {
+  pattern_at("20", count, script);
+}
+
+// Far enough out that the copies come near the largest finite position, which the model checks.
+void far_pattern(int count, std::ostream& /*model*/, std::ostream& script) {
+  pattern_at("1e303", count, script);
 }
 
 // Named as the loader names them, so that a free name is hard to find.
@@ -251,6 +261,14 @@ void print_table() {
     std::printf("| 10,000 and 100,000 %s | %.0f and %.0f ms: %.1f times | at most 13 times |\n",
                 name, few, more, more / few);
   }
+
+  // However far out a pattern lies, each copy costs the same.
+  const double near = run(pattern, 20'000).milliseconds;
+  const double far = run(far_pattern, 20'000, 3).milliseconds;
+  std::printf(
+      "| 20,000 pattern copies at 20 mm and at 1e303 mm | %.0f and %.0f ms: %.1f times | at most "
+      "3 times |\n",
+      near, far, far / near);
 
   // What a cancel takes away is freed, so a long session holds no more than its model does.
   const Cost ten = run(cancelled_loads, 10);

@@ -385,6 +385,64 @@ TEST(Model, GrowsNoDeeperThanItCanBeReadThroughSharedContents) {
   EXPECT_THAT(desk.paths("firma/bolt"), ElementsAre("/bolt"));
 }
 
+// Far out a change is checked against bounds that each change keeps up, which nothing before it
+// may leave too low or too high: a link that a rename makes anew, a change taken back past the
+// walk that set the bounds, a path through shared contents, parts that have gone.
+TEST(Model, RefusesWhatWouldLieTooFarOutWhateverCameBefore) {
+  const Vec3 far{1.5e308, 0, 0};
+  using Step = std::function<void(Model&)>;
+  const auto at = [](Model& model, const char* path) { return model.find(path).value(); };
+  const auto place = [&](const char* path, Vec3 origin) {
+    return [=](Model& model) { model.set_global(at(model, path), {.origin = origin}); };
+  };
+  const struct {
+    const char* model;
+    Step before;
+    Step change;
+    bool refused;
+  } cases[] = {
+      {R"((assembly "a" :origin (1.5e308 0 0) (part "p")))",
+       [&](Model& model) { model.rename(at(model, "/a"), "b"); }, place("/b/p", {far.x, far.x, 0}),
+       true},
+      {R"((assembly "a" (part "x" :origin (1.5e308 0 0))))",
+       [&](Model& model) {
+         const Checkpoint checkpoint = model.checkpoint();
+         model.remove(at(model, "/a/x"));
+         place("/a", {1e308, 0, 0})(model);
+         model.return_to(checkpoint);
+         model.forget_checkpoints();
+       },
+       place("/a", {1e308, 0, 0}), true},
+      {R"((assembly "a" :contents "s" (part "p"))
+          (assembly "c" :origin (1.5e308 0 0) (assembly "d" :contents "s")))",
+       [](Model&) {}, place("/a/p", far), true},
+      {R"((assembly "c" :origin (1.5e308 0 0) (part "p")))", [](Model&) {},
+       [&](Model& model) { model.set_reference(at(model, "/c/p"), {.origin = far}); }, true},
+      {R"((part "p" :origin (0 1.5e308 0)) (assembly "c" :origin (1.5e308 0 0)))", [](Model&) {},
+       [&](Model& model) { model.move(at(model, "/p"), at(model, "/c"), "p"); }, true},
+      {R"((assembly "c" (part "x" :origin (1.5e308 0 0)) (part "p")))",
+       [&](Model& model) { model.remove(at(model, "/c/x")); }, place("/c", far), false},
+  };
+  for (const auto& [text, before, change, refused] : cases) {
+    SCOPED_TRACE(text);
+    Model model;
+    read(model, std::string("(model ") + text + ")");
+    before(model);
+    const std::string kept = print_model(model);
+    if (!refused) {
+      EXPECT_NO_THROW(change(model));
+      continue;
+    }
+    try {
+      change(model);
+      ADD_FAILURE() << "taken";
+    } catch (const Error& error) {
+      EXPECT_THAT(error.what(), HasSubstr("would lie too far out"));
+    }
+    EXPECT_EQ(print_model(model), kept);
+  }
+}
+
 TEST(Model, FreesWhatNoCheckpointCanBringBackAndKeepsItsHandlesGone) {
   Model model;
   read(model, R"((model (assembly "a" :contents "A" (part "p" :contents "P" (hole "h" :diameter 6

@@ -1,3 +1,5 @@
+#include <ctime>
+
 #include "desk.h"
 #include "out_of_memory.h"
 
@@ -110,6 +112,31 @@ TEST(Patterns, AfterAFailedPatternTheOnePartIsKept) {
               HasSubstr("at most"));
   EXPECT_THAT(desk.seats(), ElementsAre("20 20 10 up"));
   desk.expect_at_rest();
+}
+
+// The processor time of this thread, of which other work on the machine takes no share.
+double seconds_of_work() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Far out each copy must still leave every position finite, which is checked by what the copy
+// adds: a row there takes as long as one near the origin, not the square of its count.
+TEST(Patterns, ARowFarOutTakesAsLongAsOneNearBy) {
+  const auto seconds_for = [](const std::string& spacing) {
+    double fastest = 1e9;
+    for (int round = 0; round < 2; ++round) {
+      Desk desk;
+      desk.run(linear + ":ri (direction (1 2 3)) :abstand " + spacing);
+      const double start = seconds_of_work();
+      desk.run(":anzahl 3000 ok");
+      fastest = std::min(fastest, seconds_of_work() - start);
+      EXPECT_EQ(desk.instances().size(), 3000);
+    }
+    return fastest;
+  };
+  EXPECT_LT(seconds_for("1e303"), 4 * seconds_for("20"));
 }
 
 // As under a limit of the address space: what a pattern that runs out of memory took comes back,

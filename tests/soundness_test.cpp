@@ -63,7 +63,26 @@ void expect_holds_only_its_tree(const Model& model) {
   }
   for (const ContentsId id : contents) {
     EXPECT_EQ(model.contents(id).components, components[id]) << "components of " << id;
-    EXPECT_EQ(model.contents(id).holders, holders[id]) << "holders of " << id;
+    std::map<ContentsId, std::uint32_t> counted;
+    for (const auto& [holder, held] : model.contents(id).holders) counted[holder] = held.count;
+    EXPECT_EQ(counted, holders[id]) << "holders of " << id;
+  }
+
+  // The bounds that spare the range check its walk hold everything that lies in the model, and
+  // that stays in range.
+  Model::Reaches reaches;
+  EXPECT_TRUE(Model::is_within_range(model.reach(model.node(Model::root()).contents, reaches)));
+  if (model.bounds_are_stale()) return;
+  for (const ContentsId id : contents) {
+    const Contents& own = model.contents(id);
+    EXPECT_GE(own.bound, reaches.at(id)) << "bound of " << id;
+    for (const NodeId child : own.children) {
+      const Node& node = model.node(child);
+      if (node.contents != no_contents) {
+        EXPECT_GE(model.contents(node.contents).holders.at(id).farthest, length(node.frame.origin))
+            << "instance " << node.name << " in " << id;
+      }
+    }
   }
 }
 

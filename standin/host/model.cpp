@@ -101,21 +101,27 @@ typename Map::node_type entry_of(typename Map::key_type key, typename Map::mappe
   return single.extract(single.begin());
 }
 
-// Counts one more of `key`, with the spare entry if it is the first.
-void add_count(Contents::Counts& counts, ContentsId key, Contents::Counts::node_type& spare) {
+std::uint32_t& count_of(std::uint32_t& count) { return count; }
+std::uint32_t& count_of(Contents::Held& held) { return held.count; }
+
+// Counts one more of `key`, with the spare entry if it is the first. A spare that the last one
+// left keeps how far out the instances lay, which taking back that removal brings back.
+template <class Counts>
+void add_count(Counts& counts, ContentsId key, typename Counts::node_type& spare) {
   if (const auto found = counts.find(key); found != counts.end()) {
-    ++found->second;
+    ++count_of(found->second);
   } else if (!spare.empty()) {
     spare.key() = key;
-    spare.mapped() = 1;
+    count_of(spare.mapped()) = 1;
     counts.insert(std::move(spare));
   }
 }
 
 // Counts one fewer, and gives the entry that the last one leaves.
-Contents::Counts::node_type remove_count(Contents::Counts& counts, ContentsId key) {
+template <class Counts>
+typename Counts::node_type remove_count(Counts& counts, ContentsId key) {
   const auto found = counts.find(key);
-  if (found == counts.end() || --found->second != 0) return {};
+  if (found == counts.end() || --count_of(found->second) != 0) return {};
   return counts.extract(found);
 }
 
@@ -406,7 +412,7 @@ Model::Entries Model::entries_for(NodeId id, const Node& node, std::uint64_t ser
   entries.name = entry_of<Contents::Names>(name, id);
   if (node.contents != no_contents) {
     entries.component = entry_of<Contents::Counts>(node.contents, 0);
-    entries.holder = entry_of<Contents::Counts>(owner, 0);
+    entries.holder = entry_of<Contents::Holders>(owner, {});
   }
   return entries;
 }
@@ -451,6 +457,8 @@ void Model::relink(NodeId id, ContentsId owner, std::string name) {
   left->entries = detach(id);
   left->name = std::exchange(nodes_[id].name, std::move(name));
   attach(id, owner, joining);
+  // The entry that links its contents with the owner may be new, even for the owner it had.
+  raise_bounds_for(id);
 }
 
 void Model::add_node_place() {
@@ -463,7 +471,7 @@ void Model::add_node_place() {
 }
 
 NodeId Model::add_node(ContentsId owner, Node node) {
-  note_position(node.frame);
+  note_largest(node.frame);
   if (free_nodes_.empty()) add_node_place();
   const NodeId id = free_nodes_.back();
   Entries entries = entries_for(id, node, last_serial_ + 1, owner, node.name);
@@ -478,6 +486,7 @@ NodeId Model::add_node(ContentsId owner, Node node) {
   if (nodes_[id].contents != no_contents) ++contents_[nodes_[id].contents].instances;
   attach(id, owner, entries);
   if (recording_) ++created_nodes_;
+  raise_bounds_for(id);
   return id;
 }
 
@@ -580,6 +589,7 @@ void Model::set_global(Object object, const Frame& frame) {
   const Frame local = tidy(global(owner(object)).inverse() * frame);
   const auto guard = range_guard(local);
   assign(nodes_[id].frame, local);
+  raise_bounds_for(id);
   if (guard) require_within_range(object);
 }
 
@@ -602,17 +612,96 @@ double Model::reach(const Node& node, Reaches& known) const {
 // With room for the rounding of the turns on the way.
 bool Model::is_within_range(double reach) { return std::isfinite(reach * (1 + 1e-9)); }
 
+void Model::note_position(ContentsId id, const Frame& local) {
+  note_largest(local);
+  raise_bound(id, length(local.origin));
+}
+
 // Each level adds at most the largest distance, so only far out can a change go out of range.
 std::optional<Transaction> Model::range_guard(const Frame& local) {
-  note_position(local);
+  note_largest(local);
   if (is_within_range(largest_ * deepest_tree)) return std::nullopt;
   return std::optional<Transaction>(std::in_place, *this);
 }
 
-void Model::require_within_range(Object object) const {
+// The bound of the root holds every path, so where it is in range no walk is needed: a pattern
+// far out costs what it adds. A bound may have grown past the reach through parts that have
+// moved in or gone since, and only then is the model walked.
+void Model::require_within_range(Object object) {
+  if (!stale_bounds_ && is_within_range(contents_[nodes_[0].contents].bound)) return;
+  bounds_settled_at_ = journal_.size();
+  // A walk that is cut short by the memory leaves bounds that it has lowered and not yet raised.
+  stale_bounds_ = true;
   Reaches known;
-  if (!is_within_range(reach(node(root()).contents, known)))
+  const double reach = settle_bounds(nodes_[0].contents, known);
+  stale_bounds_ = false;
+  if (!is_within_range(reach))
     throw Error(path(object) + " would lie too far out: a global position would not be finite");
+}
+
+void Model::raise_bounds_for(NodeId id) {
+  const Node& node = nodes_[id];
+  if (node.owner == no_contents) return;
+  double distance = length(node.frame.origin);
+  if (node.contents != no_contents) {
+    Contents::Held& held = contents_[node.contents].holders.find(node.owner)->second;
+    held.farthest = std::max(held.farthest, distance);
+    distance += contents_[node.contents].bound;
+  }
+  raise_bound(node.owner, distance);
+}
+
+// What holds the contents is raised from the contents up, each holder once, so that even many
+// paths through shared contents cost no more than the links between them.
+void Model::raise_bound(ContentsId id, double bound) {
+  if (!(bound > contents_[id].bound)) return;
+  contents_[id].bound = bound;
+  if (contents_[id].holders.empty()) return;
+  try {
+    std::vector<ContentsId> order;
+    std::unordered_set<ContentsId> seen;
+    holders_above(id, order, seen);
+    for (auto at = order.rbegin(); at != order.rend(); ++at) {
+      const Contents& inner = contents_[*at];
+      for (const auto& [holder, held] : inner.holders) {
+        double& outer = contents_[holder].bound;
+        outer = std::max(outer, held.farthest + inner.bound);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    stale_bounds_ = true;
+  }
+}
+
+void Model::holders_above(ContentsId id, std::vector<ContentsId>& order,
+                          std::unordered_set<ContentsId>& seen) const {
+  for (const auto& [holder, held] : contents_[id].holders) {
+    if (seen.insert(holder).second) holders_above(holder, order, seen);
+  }
+  order.push_back(id);
+}
+
+// As `reach`, and sets the bounds on the way.
+double Model::settle_bounds(ContentsId id, Reaches& known) {
+  if (const auto found = known.find(id); found != known.end()) return found->second;
+  for (const auto& [inner, count] : contents_[id].components)
+    contents_[inner].holders.find(id)->second.farthest = 0;
+  const Contents& own = contents_[id];
+  double farthest = own.reference ? length(own.reference->origin) : 0;
+  for (const Frame& situation : own.situations)
+    farthest = std::max(farthest, length(situation.origin));
+  for (const NodeId child : own.children) {
+    const Node& node = nodes_[child];
+    double distance = length(node.frame.origin);
+    if (node.contents != no_contents) {
+      Contents::Held& held = contents_[node.contents].holders.find(id)->second;
+      held.farthest = std::max(held.farthest, distance);
+      distance += settle_bounds(node.contents, known);
+    }
+    farthest = std::max(farthest, distance);
+  }
+  contents_[id].bound = farthest;
+  return known[id] = farthest;
 }
 
 void Model::set_situation(Object object, Value index) {
@@ -634,6 +723,7 @@ void Model::set_reference(Object object, const Frame& local) {
   const Frame reference = tidy(local);
   const auto guard = range_guard(reference);
   assign(contents_[node(object).contents].reference, std::optional(reference));
+  raise_bound(node(object).contents, length(reference.origin));
   if (guard) require_within_range(object);
 }
 
@@ -702,6 +792,8 @@ void Model::return_to(Checkpoint checkpoint) {
   const bool much = journal_.size() - checkpoint.id >= least_places_given_back;
   if (much) freed_memory_.prepare();
   for (; journal_.size() > checkpoint.id; journal_.pop_back()) journal_.back()();
+  // What comes back may lie farther out than the bounds that the range check set since.
+  if (checkpoint.id < bounds_settled_at_) stale_bounds_ = true;
   created_nodes_ -= doomed_nodes_.size();
   created_contents_ -= doomed_contents_.size();
   for (const NodeId id : doomed_nodes_) free_node(id);
@@ -720,6 +812,7 @@ void Model::forget_checkpoints() {
   if (much) freed_memory_.prepare();
   journal_.clear();
   recording_ = false;
+  bounds_settled_at_ = 0;
   doomed_nodes_ = {};
   doomed_contents_ = {};
   created_nodes_ = 0;

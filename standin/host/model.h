@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/model.h"
@@ -105,11 +106,22 @@ struct Contents {
   using Names = std::unordered_map<std::string, NodeId>;
   Names names;
   // The contents of the instances among its children, and the contents that hold its instances,
-  // each with the number of such instances. The depth check walks these, which are few even where
-  // thousands of instances share one body.
+  // each with the number of such instances. The depth and range checks walk these, which are few
+  // even where thousands of instances share one body.
   using Counts = std::map<ContentsId, std::uint32_t>;
   Counts components;
-  Counts holders;
+  struct Held {
+    std::uint32_t count = 0;
+    // No instance of these contents in the holder lies farther from the holder's origin, in mm.
+    // It only grows between two walks of the range check, so it may be more than the farthest.
+    double farthest = 0;
+  };
+  using Holders = std::map<ContentsId, Held>;
+  Holders holders;
+  // How far from their origin anything in these contents may lie along any path, in mm: never
+  // less than `Model::reach` unless the model says that its bounds are stale. Kept up by each
+  // change, so that far out the range check need not walk the model.
+  double bound = 0;
   std::uint64_t last_number = 0;  // of a generated name: the next is usually one more
 
   std::uint32_t instances = 0;  // nodes of these contents that are in the tree or can come back
@@ -212,8 +224,12 @@ class Model {
   double reach(ContentsId id, Reaches& known) const;
   double reach(const Node& node, Reaches& known) const;
   static bool is_within_range(double reach);
-  // For a frame of contents that a file gives, which the range check must know of.
-  void note_position(const Frame& local) { largest_ = std::max(largest_, length(local.origin)); }
+  // For a frame of the contents that a file gives, which the range check must know of.
+  void note_position(ContentsId id, const Frame& local);
+  // Whether the bounds of the contents may lie below their reach: after a change was taken back
+  // past the last walk of the range check, or the memory ran out while they were raised. The next
+  // check far out walks the model again.
+  bool bounds_are_stale() const { return stale_bounds_; }
 
   Checkpoint checkpoint();
   void return_to(Checkpoint checkpoint);
@@ -258,7 +274,7 @@ class Model {
     Children::Entry child;
     Contents::Names::node_type name;
     Contents::Counts::node_type component;
-    Contents::Counts::node_type holder;
+    Contents::Holders::node_type holder;
   };
 
   Object handle_of(std::uint32_t occurrence) const;
@@ -277,10 +293,20 @@ class Model {
   // deepest of the paths that reach them; 0 when none does.
   int levels_above(ContentsId id, Levels& levels) const;
 
-  // A change that places something takes the guard, and far out checks the whole model after it;
-  // the guard takes the change back when the check throws.
+  // A change that places something takes the guard, and far out checks the bound of the root
+  // after it; the guard takes the change back when the check throws. Only where that bound is
+  // stale or too far does the check walk the model, and sets the bounds to the reach.
   std::optional<class Transaction> range_guard(const Frame& local);
-  void require_within_range(Object object) const;
+  void require_within_range(Object object);
+  void note_largest(const Frame& local) { largest_ = std::max(largest_, length(local.origin)); }
+  // After a node was put in its owner or moved there, whose bounds must hold it. Needs memory only
+  // where the owner lies in other contents; without it the bounds are stale, and the change stands.
+  void raise_bounds_for(NodeId id);
+  void raise_bound(ContentsId id, double bound);
+  // The contents that hold these, at any level, each after all that hold it: from the top down.
+  void holders_above(ContentsId id, std::vector<ContentsId>& order,
+                     std::unordered_set<ContentsId>& seen) const;
+  double settle_bounds(ContentsId id, Reaches& known);
   void require_writable(Object owner) const;
   NodeId writable_node(Object object) const;
   void require_room(Object owner, const std::string& name, ContentsId contents) const;
@@ -361,6 +387,10 @@ class Model {
   FreedMemory freed_memory_;
   // No frame that was ever given lies farther out in its owner; below a limit no path is too far.
   double largest_ = 0;
+  bool stale_bounds_ = false;
+  // The length of the journal when the range check last set the bounds to the reach, which may
+  // be less than they were: taking back a change made before that may need more.
+  std::size_t bounds_settled_at_ = 0;
 };
 
 // Makes several changes one: an exception takes them all back. Outside every checkpoint nothing

@@ -168,10 +168,10 @@ class TreeReader {
 
     if (in_instance && head == "situation") {
       contents.situations.push_back(read_bare_frame(form));
-      model_.note_position(contents.situations.back());
+      model_.note_position(owner, contents.situations.back());
     } else if (in_instance && head == "reference" && !contents.reference) {
       contents.reference = read_bare_frame(form);
-      model_.note_position(*contents.reference);
+      model_.note_position(owner, *contents.reference);
     } else if (in_instance && head == "relations" && !contents.relations) {
       contents.relations = read_relations(form);
     } else {
