@@ -101,9 +101,6 @@ constexpr MessageText english[] = {
     {Message::pick_pattern_face, "Pick a face of the hole pattern"},
     {Message::patterns_do_not_fit, "the hole pattern of the part does not fit the one picked"},
     {Message::no_circular_edges, "the face has neither a hole pattern nor a circular edge"},
-    {Message::seated_on_rims,
-     "The pick gives no hole pattern, so the part is seated on the rim of each hole, not by its "
-     "own pattern."},
     {Message::alternative_of, "Alternative ~a of ~a"},
     {Message::pattern_placement_failed, "the hole patterns do not fit this way up"},
     {Message::reverse, "Turn over"},

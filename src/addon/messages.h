@@ -102,7 +102,6 @@ enum class Message {
   pick_pattern_face = 722,
   patterns_do_not_fit = 723,
   no_circular_edges = 728,
-  seated_on_rims = 729,
   alternative_of = 730,  // takes two arguments
   pattern_placement_failed = 731,
   reverse = 732,

@@ -121,9 +121,12 @@ class LadenDialog : public PlacingDialog {
       } else {
         teile_durch_kantenliste(edges);
         // The user picked a pattern for the part's own to be laid on, and would not see that it
-        // was not.
-        if (holes_->part_has_pattern())
-          module_.displays.display(module_.text(Message::seated_on_rims));
+        // was not. In plain English, as the add-on's message vector has no text for it.
+        if (holes_->part_has_pattern()) {
+          module_.displays.display(
+              "The pick gives no hole pattern, so the part is seated on the rim of each hole, not "
+              "by its own pattern.");
+        }
       }
     } else if (!holes_->patterns_fit()) {
       module_.show_error(Message::patterns_do_not_fit);
