@@ -140,7 +140,8 @@ class Panels : public Interface {
   virtual void cancel_variable_ui(const std::string& dialog, const std::string& keyword) = 0;
   // The rows show their titles from the layout again.
   virtual void reset_variable_titles(const std::string& dialog) = 0;
-  // Shows on the OK button what the must-check symbol holds.
+  // Shows on the OK button what the must-check symbol holds. Called at the top prompt, and also
+  // while a value's input is read, after an input that leads straight on to the next variable.
   virtual void update_complete_button_focus(const std::string& dialog) = 0;
 
   // Takes the title from a panel symbol, when that holds a text.
