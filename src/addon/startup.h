@@ -37,12 +37,13 @@ class Product : public Interface {
 // The other modules' share of activation, called in this order by `kx-catalog-activate`. None of
 // them waits. An `Error` from a step ends the activation.
 //
-// A command that these modules define, and that the module names without a package (the menus'
-// buttons, `ActionLoop::put_buffer`, the lists below), is a procedure of that name in lower case in
-// the package `kx-catalog-modul` ("kx-catalog-modul::kx-cat-uict-call-verw-window"), made
-// visible in `pux` as each dialog's symbol is (`Runtime::shadowing_import`), so that the menus, a
-// typed or a queued line find it. It takes no arguments from the module; it may be a dialog that
-// starts through the `ActionLoop`, or a plain procedure.
+// A command that these modules define and that the module names (on the menus' buttons, in
+// `ActionLoop::put_buffer`; the lists below give each name bare) is a procedure of that name in
+// lower case in the package `kx-catalog-modul` ("kx-catalog-modul::kx-cat-uict-call-verw-window"),
+// made visible in `pux` as each dialog's symbol is (`Runtime::shadowing_import`), so that the
+// menus, a typed or a queued line find it, by its full name or bare (`host/menus.h`). It takes no
+// arguments from the module; it may be a dialog that starts through the `ActionLoop`, or a plain
+// procedure.
 //
 // A host without these modules defines each such command, in the step that names it, as a plain
 // procedure of any arity, without `frame2::action-eval`, that throws `Error` saying that it is not

@@ -48,11 +48,12 @@ class Graphics : public Interface {
 };
 
 // The lasting highlights of the running action, which end with it. The running action is the
-// topmost record of the action loop: while an action waits under a called or an interrupting one,
-// the calls below highlight and unhighlight for that topmost one alone, and the highlights of the
-// action below stay shown, untouched by them, until that action itself ends. The module calls these
-// only from the code of the topmost action, inside an action: an action below runs none of its
-// code while another lies on it. Objects that are gone are harmless.
+// topmost record of the action loop: while an action lies under a called or an interrupting one,
+// whether it waits there or its code is held in a call or a nested input loop, the calls below
+// highlight and unhighlight for that topmost one alone, and the highlights of the action below stay
+// shown, untouched by them, until that action itself ends. The module calls these only from the
+// code of the topmost action, inside an action: an action below runs none of its code while another
+// lies on it. Objects that are gone are harmless.
 class Highlights : public Interface {
  public:
   // Highlights the objects until they are unhighlighted or the action ends.
