@@ -137,14 +137,21 @@ class Replacement : public Interface {
  public:
   // Replaces all targets or none, and reports with the texts: a target that may not be changed
   // fails with `read_only`, any failure with `failed` in front of its reason. Each new instance
-  // shares the new contents, takes its target's owner, bears `name` (made unique when another
-  // object there bears it), and stands where the position proposal puts it at that target, moved
-  // as the user moved the new part from `proposed`. It records the index of the situation by which
-  // the proposal seats it there: the target's recorded index where that is an integer and both
-  // the target and the new part have a situation of it. Otherwise the proposal seats it by its
-  // reference system or frame, and it records none (`Situations::kx_lage_lese_einbau_von_instanz`
-  // gives NIL). What the new part itself records does not count, nor does an index stored as text.
-  // The new instances outlive the positioning assembly.
+  // shares the new contents, takes its target's owner, and bears `name` (made unique when another
+  // object there bears it). It stands, globally, at P * inverse(proposed) * N, where N is the new
+  // part's global frame as the user left it, so that the user's adjustment from `proposed` is made
+  // alike in each target's own seat, and P is where the position proposal puts the positioning
+  // assembly at that target:
+  // - the target's seat is its global frame times its situation of the index that it records,
+  //   where that index is an integer and the target has such a situation; else times its
+  //   reference system, or its own frame where it has none;
+  // - where the new part too has a situation of that index, P puts the new part's situation on
+  //   that seat: P = seat * inverse(n * s), with n the new part's frame in its positioning
+  //   assembly and s that situation; else P is the seat itself.
+  // It records the index of the situation by which P seats it, the target's index in the second
+  // case, and none otherwise (`Situations::kx_lage_lese_einbau_von_instanz` gives NIL). What the
+  // new part itself records does not count, nor does an index stored as text. The new instances
+  // outlive the positioning assembly.
   virtual void kx_tools_part_ersetzen(const ReplacementRequest& request) = 0;
   // Moves the positioning assembly onto the target's seat.
   virtual void kx_tools_part_pos_ksyst(Object target, Object assembly) = 0;

@@ -77,6 +77,11 @@ class PersistentData : public Interface {
   // returned, while the host runs: it depends on its argument and on what it holds by value alone,
   // calls nothing of the host, and gives the same for the same record. An exception from it
   // leaves this call, with nothing written or kept of this change.
+  //
+  // The module's changes throw nothing but `std::bad_alloc`, when the memory runs out. A kept
+  // change that throws so when it is made again leaves the call that made it again, of this
+  // interface, as that exception, and stays kept for the next write, with every other record that
+  // waits.
   virtual bool change_persistent_data(const std::string& application, const std::string& key,
                                       Change change) = 0;
   // Why the records could not be read when they were last read, as for a damaged file or one that
