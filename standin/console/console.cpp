@@ -267,8 +267,14 @@ std::optional<Value> Console::ask(const std::string& prompt, Terminal::TypedAhea
     try {
       if (handle_aside(*input)) continue;
       if (!is_command(input->datum)) return input->datum;
-      // Before the question is cancelled for it.
-      addon_.suite.require_enabled(input->datum.symbol()->name);
+      // Before the question is cancelled for it. One that is not available now is refused as at
+      // the top prompt, which names the words of its line too, and the question stays open.
+      try {
+        addon_.suite.require_enabled(input->datum.symbol()->name);
+      } catch (const Error&) {
+        run_command(*input);
+        continue;
+      }
       if (!host_.loop.may_start_inside(action_eval(*input))) {
         host_.terminal.display(cancelled_notice(print_brief(prompt.substr(0, prompt.find(" ["))),
                                                 print_brief(typed(input->datum))));
