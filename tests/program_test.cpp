@@ -970,6 +970,13 @@ TEST(Signals, CtrlCAtATerminalDropsTheLineAndCancelsTheDialog) {
   ASSERT_TRUE(program.shows("^C\r\nLoad standard part is cancelled by Ctrl-C.\r\n> "));
   program.type("(panel)\n");
   EXPECT_TRUE(program.shows("No panel is open."));
+  // A question that the dialog's own code asked, where the dialog ends with it.
+  program.type("LoadStandardPart\n");
+  ASSERT_TRUE(program.shows("Choose a part"));
+  program.type("\x03");
+  ASSERT_TRUE(
+      program.shows("^C\r\n\"Choose a part, in normteile or elsewhere\" is cancelled by "
+                    "Ctrl-C.\r\nLoad standard part is cancelled with it.\r\n> "));
   // A procedure's question as well.
   program.type("kx-catalog-modul::kx-catalog-laden-nach-neu 1\n");
   ASSERT_TRUE(program.shows("Choose a part"));
@@ -981,7 +988,7 @@ TEST(Signals, CtrlCAtATerminalDropsTheLineAndCancelsTheDialog) {
   EXPECT_EQ(read_file(files / "errors"),
             "error: stdin:2: there is no command no-such-command; (menu) lists the commands, help "
             "the input\n"
-            "error: stdin:7: (choose \"firma/bolt\") needs an open dialog; (menu) lists the "
+            "error: stdin:8: (choose \"firma/bolt\") needs an open dialog; (menu) lists the "
             "commands\n");
   EXPECT_EQ(read_file(files / "saved"), "(model)\n");
 }

@@ -104,6 +104,10 @@ void Console::report_failure(const Input& input, const std::exception& failure) 
 // Reading
 
 std::optional<Console::Input> Console::next(const std::string& prompt) {
+  if (const auto cancelled = std::exchange(question_cancelled_in_, std::nullopt);
+      cancelled && host_.loop.depth() < cancelled->second) {
+    host_.terminal.display(cancelled->first + " is cancelled with it.");
+  }
   if (unread_) return std::exchange(unread_, {});
   if (const std::optional<std::string> line = host_.loop.take_buffered()) {
     std::istringstream text(*line);
@@ -158,6 +162,12 @@ std::optional<Console::Input> Console::on_signal(int signal, const std::string& 
     host_.terminal.display((dialog ? host_.loop.title(host_.loop.current().dialog)
                                    : print_brief(prompt.substr(0, prompt.find(" [")))) +
                            " is cancelled by Ctrl-C.");
+    // The dialog whose code asked may end with its question, as after a cancel typed there; that
+    // is said once the cancel has been taken, at the next prompt.
+    if (!dialog && host_.loop.panel_depth() > 0) {
+      question_cancelled_in_.emplace(host_.loop.title(host_.loop.panel_dialog()),
+                                     host_.loop.panel_depth());
+    }
     return Input{Symbol{"cancel"}};
   }
   // Not after what the person has typed so far.

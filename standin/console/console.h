@@ -64,6 +64,9 @@ class Console {
   bool typing_ = false;
   // The signal that ended the input, if one did.
   std::string ended_by_;
+  // The dialog in which Ctrl-C cancelled a question, while it is not known whether that dialog
+  // goes on: its title and its depth on the loop's stack.
+  std::optional<std::pair<std::string, std::size_t>> question_cancelled_in_;
 };
 
 // The whole program; returns its exit status.

@@ -214,6 +214,13 @@ std::string Loop::panel_dialog() const {
   return {};
 }
 
+std::size_t Loop::panel_depth() const {
+  for (std::size_t depth = stack_.size(); depth > 0; --depth) {
+    if (has_panel(*stack_[depth - 1])) return depth;
+  }
+  return 0;
+}
+
 bool Loop::may_start_inside(const Value& action_eval) {
   return action_eval.at(0).is_symbol("frame2::interrupt") && current().dialog == panel_dialog();
 }
