@@ -139,8 +139,10 @@ class Loop : public ActionLoop, public Highlights {
   std::string title(const std::string& dialog) const;
 
  private:
-  Value start(const std::string& dialog, StateMachine machine, const List& arguments,
-              bool interrupts);
+  // By `eval_action_terminateal`; by `eval_action_interrupt` while no action is on the stack, or
+  // above the topmost one.
+  enum class Start { terminateal, alone, interrupting };
+  Value start(const std::string& dialog, StateMachine machine, const List& arguments, Start how);
   // Runs the code under the loop's catch, for the topmost action: what escapes is shown, the
   // host's own abort drops the remaining inputs. False when it failed.
   bool guarded(const std::function<void()>& code);
