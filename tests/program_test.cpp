@@ -977,6 +977,16 @@ TEST(Signals, CtrlCAtATerminalDropsTheLineAndCancelsTheDialog) {
   ASSERT_TRUE(
       program.shows("^C\r\n\"Choose a part, in normteile or elsewhere\" is cancelled by "
                     "Ctrl-C.\r\nLoad standard part is cancelled with it.\r\n> "));
+  // A procedure's question while a dialog waits: that dialog waits on.
+  program.type("LoadStandardPart\n(choose \"firma/bolt\")\n");
+  ASSERT_TRUE(program.shows("Pick a circular edge"));
+  program.type("kx-catalog-modul::kx-catalog-laden-nach-neu 1\n");
+  ASSERT_TRUE(program.shows("Choose a part"));
+  program.type("\x03");
+  ASSERT_TRUE(
+      program.shows("^C\r\n\"Choose a part, in normteile or elsewhere\" is cancelled by "
+                    "Ctrl-C.\r\nPick a circular edge"));
+  program.type("cancel\n");
   // A procedure's question as well.
   program.type("kx-catalog-modul::kx-catalog-laden-nach-neu 1\n");
   ASSERT_TRUE(program.shows("Choose a part"));
@@ -988,7 +998,7 @@ TEST(Signals, CtrlCAtATerminalDropsTheLineAndCancelsTheDialog) {
   EXPECT_EQ(read_file(files / "errors"),
             "error: stdin:2: there is no command no-such-command; (menu) lists the commands, help "
             "the input\n"
-            "error: stdin:8: (choose \"firma/bolt\") needs an open dialog; (menu) lists the "
+            "error: stdin:12: (choose \"firma/bolt\") needs an open dialog; (menu) lists the "
             "commands\n");
   EXPECT_EQ(read_file(files / "saved"), "(model)\n");
 }
