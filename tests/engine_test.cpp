@@ -153,8 +153,9 @@ TEST(Input, AFormThatFitsNowhereSaysWhatIsWrong) {
   }
 }
 
-// Each command of the module and of the console, at the top prompt after a part was placed and
-// while a load waits for its pick: what the command does not take is named at its line, once.
+// Each command of the module and of the console, at the top prompt after a part was placed, in the
+// browser of a load and of a procedure that another module calls, and while a load waits for its
+// pick: what the command does not take is named at its line, once.
 TEST(Input, EveryWordOfACommandsLineIsTakenOrNamed) {
   Texts commands;
   {
@@ -169,7 +170,9 @@ TEST(Input, EveryWordOfACommandsLineIsTakenOrNamed) {
        {"(model)", "(panel)", "(menu)", "(catalog)", "ok", "cancel", "yes", "no", "help", "abort"})
     commands.emplace_back(own);
   for (const std::string& command : commands) {
-    for (const std::string& before : {load_pin + pick({"h1.top"}) + "ok", load_pin}) {
+    for (const std::string& before :
+         {load_pin + pick({"h1.top"}) + "ok", std::string("kx-catalog-laden-dialog :neu :on"),
+          std::string("kx-catalog-modul::kx-catalog-laden-nach-neu 1"), load_pin}) {
       SCOPED_TRACE(command + " after " + before);
       Desk desk;
       const std::string errors = desk.type(before + "\n" + command + " :zork 12\n");

@@ -970,18 +970,32 @@ TEST(Signals, CtrlCAtATerminalDropsTheLineAndCancelsTheDialog) {
   ASSERT_TRUE(program.shows("^C\r\nLoad standard part is cancelled by Ctrl-C.\r\n> "));
   program.type("(panel)\n");
   EXPECT_TRUE(program.shows("No panel is open."));
-  // A procedure's question as well.
-  program.type("kx-catalog-modul::kx-catalog-laden-nach-neu 1\n");
-  ASSERT_TRUE(program.shows("Choose a part"));
-  program.type("\x03");
-  ASSERT_TRUE(program.shows(
-      "^C\r\n\"Choose a part, in normteile or elsewhere\" is cancelled by Ctrl-C.\r\n> "));
+  // A question or browser is named. The dialog whose code asked it may end with it, and is named
+  // then; a procedure's question leaves a dialog that waits as it was.
+  const std::string browser =
+      "^C\r\n\"Choose a part, in normteile or elsewhere\" is cancelled by Ctrl-C.\r\n";
+  const struct {
+    std::string typed;
+    std::string before;  // what shows before the question does
+    std::string shown;
+  } questions[] = {
+      {"LoadStandardPart\n", "", browser + "Load standard part is cancelled with it.\r\n> "},
+      {"LoadStandardPart\n(choose \"firma/bolt\")\nkx-catalog-modul::kx-catalog-laden-nach-neu 1\n",
+       "Pick a circular edge", browser + "Pick a circular edge"},
+      {"cancel\nkx-catalog-modul::kx-catalog-laden-nach-neu 1\n", "", browser + "> "},
+  };
+  for (const auto& [typed, before, shown] : questions) {
+    program.type(typed);
+    ASSERT_TRUE(program.shows(before) && program.shows("Choose a part"));
+    program.type("\x03");
+    ASSERT_TRUE(program.shows(shown)) << typed;
+  }
   program.type("(choose \"firma/bolt\")\n\x04");
   EXPECT_EQ(program.status(), 1);
   EXPECT_EQ(read_file(files / "errors"),
             "error: stdin:2: there is no command no-such-command; (menu) lists the commands, help "
             "the input\n"
-            "error: stdin:7: (choose \"firma/bolt\") needs an open dialog; (menu) lists the "
+            "error: stdin:12: (choose \"firma/bolt\") needs an open dialog; (menu) lists the "
             "commands\n");
   EXPECT_EQ(read_file(files / "saved"), "(model)\n");
 }

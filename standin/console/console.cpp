@@ -103,7 +103,11 @@ void Console::report_failure(const Input& input, const std::exception& failure) 
 
 // Reading
 
-std::optional<Console::Input> Console::next(const std::string& prompt) {
+std::optional<Console::Input> Console::next(const std::string& prompt, Asker asker) {
+  if (const auto cancelled = std::exchange(question_cancelled_in_, std::nullopt);
+      cancelled && host_.loop.depth() < cancelled->second) {
+    host_.terminal.display(cancelled->first + " is cancelled with it.");
+  }
   if (unread_) return std::exchange(unread_, {});
   if (const std::optional<std::string> line = host_.loop.take_buffered()) {
     std::istringstream text(*line);
@@ -114,7 +118,7 @@ std::optional<Console::Input> Console::next(const std::string& prompt) {
     std::string failure;
     try {
       if (const int signal = take_signal()) {
-        if (std::optional<Input> cancel = on_signal(signal, prompt)) return cancel;
+        if (std::optional<Input> cancel = on_signal(signal, prompt, asker)) return cancel;
         continue;
       }
       return read(prompt);
@@ -147,17 +151,25 @@ std::optional<Console::Input> Console::next(const std::string& prompt) {
 
 // Ctrl-C at a terminal is the host's Escape key: it drops the line being typed and cancels what
 // waits for it. Any other signal ends the input where it is, and the session ends as at its end.
-std::optional<Console::Input> Console::on_signal(int signal, const std::string& prompt) {
+std::optional<Console::Input> Console::on_signal(int signal, const std::string& prompt,
+                                                 Asker asker) {
   if (signal == SIGINT && user_ == User::person) {
     host_.terminal.out() << '\n';
     // It comes from no line of the input.
     host_.terminal.location.clear();
     if (prompt.empty() && !host_.loop.has_action()) return std::nullopt;
-    // A dialog that waits takes the cancel itself; else running code asks a question.
-    const bool dialog = host_.loop.current().waiting != Action::Waiting::no || prompt.empty();
+    // A dialog that waits takes the cancel itself; else running code asks a question, also a
+    // procedure that was typed while a dialog waits, which that dialog outlives.
+    const bool dialog = asker == Asker::dialog;
     host_.terminal.display((dialog ? host_.loop.title(host_.loop.current().dialog)
                                    : print_brief(prompt.substr(0, prompt.find(" [")))) +
                            " is cancelled by Ctrl-C.");
+    // The dialog whose code asked may end with its question, as after a cancel typed there; that
+    // is said once the cancel has been taken, at the next prompt.
+    if (!dialog && host_.loop.panel_depth() > 0) {
+      question_cancelled_in_.emplace(host_.loop.title(host_.loop.panel_dialog()),
+                                     host_.loop.panel_depth());
+    }
     return Input{Symbol{"cancel"}};
   }
   // Not after what the person has typed so far.
@@ -259,7 +271,7 @@ std::optional<Value> Console::ask(const std::string& prompt, Terminal::TypedAhea
     if (typed_ahead == Terminal::TypedAhead::taken) ahead = host_.loop.take_typed_ahead();
     if (ahead) {
       input = Input{std::move(*ahead)};
-    } else if (!(input = next(prompt))) {
+    } else if (!(input = next(prompt, Asker::question))) {
       break;
     }
     if (input->datum.is_symbol("abort")) throw Aborted();
@@ -267,8 +279,14 @@ std::optional<Value> Console::ask(const std::string& prompt, Terminal::TypedAhea
     try {
       if (handle_aside(*input)) continue;
       if (!is_command(input->datum)) return input->datum;
-      // Before the question is cancelled for it.
-      addon_.suite.require_enabled(input->datum.symbol()->name);
+      // Before the question is cancelled for it. One that is not available now is refused as at
+      // the top prompt, which names the words of its line too, and the question stays open.
+      try {
+        addon_.suite.require_enabled(input->datum.symbol()->name);
+      } catch (const Error&) {
+        run_command(*input);
+        continue;
+      }
       if (!host_.loop.may_start_inside(action_eval(*input))) {
         host_.terminal.display(cancelled_notice(print_brief(prompt.substr(0, prompt.find(" ["))),
                                                 print_brief(typed(input->datum))));

@@ -34,8 +34,10 @@ class Console {
 
   void report_open_dialog();
   void report_failure(const Input& input, const std::exception& failure);
-  std::optional<Input> next(const std::string& prompt);
-  std::optional<Input> on_signal(int signal, const std::string& prompt);
+  // Who waits for the input: the topmost dialog, or a question or browser of running code.
+  enum class Asker { dialog, question };
+  std::optional<Input> next(const std::string& prompt, Asker asker = Asker::dialog);
+  std::optional<Input> on_signal(int signal, const std::string& prompt, Asker asker);
   std::optional<Input> read(const std::string& prompt);
   Input with_arguments(Reader& reader, Value datum);
   void echo(const std::string& prompt, const Input& input);
@@ -64,6 +66,9 @@ class Console {
   bool typing_ = false;
   // The signal that ended the input, if one did.
   std::string ended_by_;
+  // The dialog in which Ctrl-C cancelled a question, while it is not known whether that dialog
+  // goes on: its title and its depth on the loop's stack.
+  std::optional<std::pair<std::string, std::size_t>> question_cancelled_in_;
 };
 
 // The whole program; returns its exit status.

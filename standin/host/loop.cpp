@@ -67,14 +67,14 @@ Value Loop::eval_action_terminateal(const std::string& dialog, StateMachine mach
                 "begin_action_call and end_action_call");
   }
   cancel_waiting(title(dialog));
-  return start(dialog, std::move(machine), arguments, false);
+  return start(dialog, std::move(machine), arguments, Start::terminateal);
 }
 
 Value Loop::eval_action_interrupt(const std::string& dialog, StateMachine machine,
                                   const List& arguments) {
-  const bool interrupts = has_action();
-  if (interrupts) run_transition(iaction_key(current(), "interrupt-by"));
-  return start(dialog, std::move(machine), arguments, interrupts);
+  if (!has_action()) return start(dialog, std::move(machine), arguments, Start::alone);
+  run_transition(iaction_key(current(), "interrupt-by"));
+  return start(dialog, std::move(machine), arguments, Start::interrupting);
 }
 
 void Loop::cancel_waiting(const std::optional<std::string>& starting) {
@@ -91,8 +91,11 @@ void Loop::cancel_waiting(const std::optional<std::string>& starting) {
 }
 
 Value Loop::start(const std::string& dialog, StateMachine machine, const List& arguments,
-                  bool interrupts) {
-  const bool called = !interrupts && current().open_calls > 0;
+                  Start how) {
+  // An interrupting action is never called, also where it starts while no action runs, as at
+  // the question of a procedure that opened an action call: the user gives its input.
+  const bool interrupts = how == Start::interrupting;
+  const bool called = how == Start::terminateal && current().open_calls > 0;
   stack_.push_back(std::make_unique<Action>(Action{.dialog = dialog,
                                                    .machine = std::move(machine),
                                                    .called = called,
@@ -212,6 +215,13 @@ std::string Loop::panel_dialog() const {
     if (has_panel(**action)) return (*action)->dialog;
   }
   return {};
+}
+
+std::size_t Loop::panel_depth() const {
+  for (std::size_t depth = stack_.size(); depth > 0; --depth) {
+    if (has_panel(*stack_[depth - 1])) return depth;
+  }
+  return 0;
 }
 
 bool Loop::may_start_inside(const Value& action_eval) {

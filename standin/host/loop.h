@@ -106,6 +106,10 @@ class Loop : public ActionLoop, public Highlights {
   Action& current() { return stack_.empty() ? idle_ : *stack_.back(); }
   // The innermost dialog that has a panel; empty when there is none.
   std::string panel_dialog() const;
+  // How many actions stand up to that dialog, it among them; 0 when there is none. Fewer than that
+  // later means that it has ended.
+  std::size_t panel_depth() const;
+  std::size_t depth() const { return stack_.size(); }
   // Whether a command whose `frame2::action-eval` is given may start in the middle of the running
   // code, as in the browser or a question: only one that interrupts, `(frame2::interrupt 0)`, and
   // only the innermost dialog with a panel, so that interruptions do not pile up. Any other, a
@@ -135,8 +139,10 @@ class Loop : public ActionLoop, public Highlights {
   std::string title(const std::string& dialog) const;
 
  private:
-  Value start(const std::string& dialog, StateMachine machine, const List& arguments,
-              bool interrupts);
+  // By `eval_action_terminateal`; by `eval_action_interrupt` while no action is on the stack, or
+  // above the topmost one.
+  enum class Start { terminateal, alone, interrupting };
+  Value start(const std::string& dialog, StateMachine machine, const List& arguments, Start how);
   // Runs the code under the loop's catch, for the topmost action: what escapes is shown, the
   // host's own abort drops the remaining inputs. False when it failed.
   bool guarded(const std::function<void()>& code);
