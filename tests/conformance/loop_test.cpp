@@ -348,6 +348,18 @@ TEST_F(Loop, AnActionCallOpenedWhileNoActionRunsMakesTheNextActionCalled) {
   EXPECT_FALSE(called) << "... and is not called";
 }
 
+TEST_F(Loop, AnInterruptWhileAnActionCallIsOpenAndNoActionRunsIsNotCalled) {
+  Probe favourite(module, "favourite", {}, false);
+  bool called = true;
+  favourite.at_init = [&] { called = loop.vn_call_action_active_p(); };
+  loop.begin_action_call();
+  favourite.interrupt();
+  loop.end_action_call();
+  EXPECT_FALSE(called) << "an interrupting action is never called, also when it starts while an "
+                          "action call is open and no action runs, as at the question of a "
+                          "procedure: the user gives its input";
+}
+
 TEST_F(Loop, AStartFromRunningCodeOutsideAnActionCallIsRefused) {
   Probe inner(module, "inner", {length_row});
   bool refused = false;
