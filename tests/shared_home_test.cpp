@@ -554,6 +554,10 @@ TEST(SharedHome, ARecordThatWaitedForTheLockIsWrittenAtTheEnd) {
   setting.give("DefaultsStandardPart :use-ansi :v_ver\nok\n" + show);
   ASSERT_TRUE(setting.await(shown)) << setting.output();
   EXPECT_THAT(read_file(files / "home/store.lisp"), Not(HasSubstr(":standards \"ANSI\"")));
+  // Kept, so the user is not told to do it again.
+  const std::string errors = read_file(files / "errors");
+  EXPECT_THAT(errors, HasSubstr("seconds; this session keeps the change, and writes it"));
+  EXPECT_THAT(errors, Not(HasSubstr("try again")));
   store_lock.reset();
   const Outcome other = run(files, "DefaultsStandardPart :meld :off ok\n");
   EXPECT_EQ(other.status, 0) << other.errors;

@@ -529,9 +529,10 @@ FileLock::FileLock(const Path& file) {
         throw Error(file.string() + ": cannot be locked for a change: " + lock.string() + ": " +
                     std::strerror(cause));
       }
-      throw Error(file.string() + ": cannot be changed now: another host or process has held " +
-                  "its lock " + lock.string() + " for " + std::to_string(lock_patience.count()) +
-                  " seconds; try again once that one is done");
+      throw LockHeld(file.string() + ": cannot be changed now: another host or process has held " +
+                         "its lock " + lock.string() + " for " +
+                         std::to_string(lock_patience.count()) + " seconds",
+                     "try again once that one is done");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

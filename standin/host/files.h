@@ -85,7 +85,7 @@ void remove_stale_temporaries(const Path& folder, bool below);
 // An exclusive lock of the file for a read-modify-write, held until it goes out of scope. It lies
 // on a lock file beside the file, since the file itself is renamed over, and is a record lock,
 // which network file systems share between hosts and which ends with the process that held it.
-// Fails after some seconds when another process holds it.
+// Fails after some seconds when another process holds it, with `LockHeld`.
 class FileLock {
  public:
   explicit FileLock(const Path& file);
@@ -95,6 +95,18 @@ class FileLock {
 
  private:
   int descriptor_ = -1;
+};
+
+// Another process held the lock too long. The text tells the user to try again, which does not
+// suit a change that its caller keeps to write later; `held` says what happened without it.
+class LockHeld : public Error {
+ public:
+  LockHeld(const std::string& held, const std::string& remedy)
+      : Error(held + "; " + remedy), held_(held) {}
+  const std::string& held() const { return held_; }
+
+ private:
+  std::string held_;
 };
 
 }  // namespace standin

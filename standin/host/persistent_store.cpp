@@ -142,6 +142,12 @@ bool PersistentStore::write() {
   try {
     lock.emplace(file_);
     refresh();
+  } catch (const LockHeld& error) {
+    // Nothing is lost, so the user need not do it again.
+    displays_.vn_display_error(error.held() +
+                               "; this session keeps the change, and writes it with its next "
+                               "record that can be written, or at its end");
+    return false;
   } catch (const Error& error) {
     return shown(error);
   }
