@@ -75,7 +75,7 @@ Value Environment::funcall(std::string_view name, const List& arguments) {
   if (!symbol || !symbol->procedure) throw Error(std::string(name) + " is not defined");
   if (arguments.size() < symbol->arity.least || arguments.size() > symbol->arity.most) {
     throw Error(std::string(name) + " cannot take " + std::to_string(arguments.size()) +
-                " arguments");
+                (arguments.size() == 1 ? " argument" : " arguments"));
   }
   // A copy, since the procedure may define itself anew.
   return Procedure(symbol->procedure)(arguments);
