@@ -46,30 +46,6 @@ void check_standard_input() {
                          remedy);
 }
 
-// Saving would write the model over the input that the session reads, which is kept for
-// `--model` alone.
-void check_save_is_no_input(const standin::Options& options) {
-  struct stat saved {};
-  if (!options.save || stat(options.save->c_str(), &saved) != 0) return;
-  const auto same = [&](const struct stat& other) {
-    return other.st_dev == saved.st_dev && other.st_ino == saved.st_ino;
-  };
-  struct stat other {};
-  const char* what = nullptr;
-  if (options.script) {
-    if (stat(options.script->c_str(), &other) == 0 && same(other)) what = "the SCRIPT";
-  } else if (fstat(STDIN_FILENO, &other) == 0 && same(other)) {
-    what = "the standard input";
-  }
-  if (options.settings && stat(options.settings->c_str(), &other) == 0 && same(other))
-    what = "the --settings file";
-  if (what) {
-    throw standin::Error("--save " + options.save->string() + " is " + what +
-                         " as well, which the saved model would write over; give --save another "
-                         "file, or the model with --model; nothing has run");
-  }
-}
-
 // A file by its device and inode, so that a link, a hard link or `..` leads to the same one.
 struct Identity {
   dev_t device = 0;
@@ -77,10 +53,32 @@ struct Identity {
   auto operator<=>(const Identity&) const = default;
 };
 
+Identity identity_of(const struct stat& status) { return Identity{status.st_dev, status.st_ino}; }
+
 std::optional<Identity> identity_of(const standin::Path& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return std::nullopt;
-  return Identity{status.st_dev, status.st_ino};
+  return identity_of(status);
+}
+
+// Saving would write the model over the input that the session reads, which is kept for
+// `--model` alone.
+void check_save_is_no_input(const standin::Options& options) {
+  if (!options.save) return;
+  const std::optional<Identity> saved = identity_of(*options.save);
+  if (!saved) return;
+  const char* what = nullptr;
+  if (options.script) {
+    if (identity_of(*options.script) == saved) what = "the SCRIPT";
+  } else if (struct stat input{}; fstat(STDIN_FILENO, &input) == 0 && identity_of(input) == saved) {
+    what = "the standard input";
+  }
+  if (options.settings && identity_of(*options.settings) == saved) what = "the --settings file";
+  if (what) {
+    throw standin::Error("--save " + options.save->string() + " is " + what +
+                         " as well, which the saved model would write over; give --save another "
+                         "file, or the model with --model; nothing has run");
+  }
 }
 
 // Where a write to the path lands, also of a file that is yet to be made: its folder and its name.
