@@ -216,10 +216,28 @@ class Monkey {
       EXPECT_TRUE(desk_.host().screen.is_at_rest() && desk_.addon().windows.is_at_rest()) << run_;
     }
     expect_holds_only_its_tree(desk_.host().model);
+    expect_seated_by_situations_they_have();
     nodes_ = nodes;
     model_ = model;
     may_change_ = may_delete_ = false;
     run_.clear();
+  }
+
+  // A part records the situation that seats it, which its contents have, or none: a later
+  // replacement or placing again seats it by what it records. The replacement's new part in a
+  // positioning assembly that an abort left behind keeps the target's index, as the dialog gives
+  // it.
+  void expect_seated_by_situations_they_have() {
+    Model& model = desk_.host().model;
+    model.for_each_instance(Model::root(), [&](Object instance) {
+      if (model.node(instance).name.starts_with("KX-")) return false;
+      if (const std::optional<std::int64_t> index = model.node(instance).situation.integer()) {
+        EXPECT_TRUE(*index >= 1 && *index <= std::ssize(model.contents(instance).situations))
+            << model.path(instance) << " records situation " << *index << "\n"
+            << run_;
+      }
+      return true;
+    });
   }
 
   std::string note(std::string input) {
