@@ -47,9 +47,21 @@ TEST_F(Replace, AllWithinAnAssemblyAlsoWhenPickedAfterTheLoad) {
   desk.expect_at_rest();
 }
 
-TEST_F(Replace, ANewPartWithoutThatSituationIsSeatedByItsReferenceSystem) {
-  desk.run("ReplaceStandardPart (pick \"/rig/pin.1\") :p-quelle (choose \"firma/plain\") ok");
-  EXPECT_THAT(desk.seats(0, "firma/plain"), ElementsAre("80 20 0 down"));
+// Its reference system, else its frame, takes the old one's situation 2, and it records none: a
+// situation 1 that is not its frame does not seat it.
+TEST_F(Replace, ANewPartWithoutThatSituationIsSeatedByItsReferenceSystemElseItsFrame) {
+  desk.files().write("home/catalog/firma/sleeve.entry",
+                     R"((part "sleeve" (situation :origin (0 0 -3))))");
+  const std::tuple<std::string, std::string, const char*> cases[] = {
+      {"/rig/pin.1", "firma/plain", "80 20 0 down"},
+      {"/pin", "firma/sleeve", "50 40 10 up turned 30"}};
+  for (const auto& [target, entry, seat] : cases) {
+    SCOPED_TRACE(entry);
+    desk.run("ReplaceStandardPart (pick \"" + target + "\") :p-quelle (choose \"" + entry +
+             "\") ok");
+    EXPECT_THAT(desk.seats(0, entry), ElementsAre(seat));
+    EXPECT_EQ(desk.host().model.node(desk.object(desk.paths(entry).front())).situation, Value());
+  }
 }
 
 TEST_F(Replace, ARefusalOrACancelLeavesTheModelAsItWas) {

@@ -62,13 +62,15 @@ class PersistentData : public Interface {
   // Reads the record and writes what `change` makes of it as one step, which no other host's write
   // to the store can come between: `change` runs while this host holds the store's lock (or what
   // the store has in its place), and gets the record as `vn_get_persistent_data` would give it at
-  // that moment. So the module, which changes only what its user changed of a record, keeps what
-  // another host wrote into the rest meanwhile, also at the same moment; `vn_get_persistent_data`
-  // followed by `vn_set_persistent_data` would lose it. Other records stay, and the result is as
-  // for `vn_set_persistent_data`: false when it could not be kept, which the store has told the
-  // user; it may wait for a lock that another host holds, as `vn_set_persistent_data` does. The
-  // module calls it at the defaults dialog's OK, and at activation for the main window's first
-  // size where none is stored.
+  // that moment. So the module, which changes only what its user changed of a record and what the
+  // add-on holds, keeps what another host wrote into the rest meanwhile, also at the same moment;
+  // `vn_get_persistent_data` followed by `vn_set_persistent_data` would lose it. Other records
+  // stay, and the result is as for `vn_set_persistent_data`: false when it could not be kept, which
+  // the store has told the user; it may wait for a lock that another host holds, as
+  // `vn_set_persistent_data` does. The module calls it at the defaults dialog's OK, and at
+  // activation for the main window's first size where none is stored. At the defaults' OK it also
+  // writes the default material as the add-on holds it, over the stored one: the material is the
+  // add-on's, and the dialog neither shows nor changes it.
   //
   // A record that cannot be written now (another host holds the store) may be kept to be written
   // later, as by `vn_set_persistent_data`: the host then keeps `change`, makes it again to the
