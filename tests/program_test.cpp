@@ -85,7 +85,7 @@ TEST_F(Program, SavesAfterErrorsAndCancelsAnOpenDialog) {
   EXPECT_EQ(text("errors"),
             "error: stdin:4: there is no command no-such-command; (menu) lists the commands, help "
             "the input\n"
-            "error: stdin:6: the input ended while a dialog was open; it is cancelled\n");
+            "error: stdin:6: the input ended while Load standard part was open; it is cancelled\n");
   EXPECT_THAT(text("saved"), testing::AllOf(HasSubstr("\"bolt\""), Not(HasSubstr("bolt.1")),
                                             Not(HasSubstr("KX-"))));
   EXPECT_EQ(run("", "LoadStandardPart"), 1);
@@ -100,8 +100,9 @@ TEST_F(Program, SaysAtOnceWhatTheRestOfACommandsLineIsNot) {
                              "error: stdin:1: 12" + refused;
   const std::string line = "LoadStandardPart :foo :bar 12";
   EXPECT_EQ(run("", line), 1);
-  EXPECT_EQ(text("errors"),
-            errors + "error: stdin:1: the input ended while a dialog was open; it is cancelled\n");
+  EXPECT_EQ(text("errors"), errors +
+                                "error: stdin:1: the input ended while \"Choose a part, in "
+                                "normteile or elsewhere\" was open; it is cancelled\n");
   EXPECT_EQ(run("", line + "\n(choose \"firma/bolt\")\ncancel\n"), 1);
   EXPECT_EQ(text("errors"), errors);
 }
@@ -941,7 +942,8 @@ TEST(Signals, EndTheSessionAsTheEndOfTheInputDoes) {
     EXPECT_EQ(program.status(), in_dialog ? 1 : 0);
     EXPECT_EQ(read_file(files / "errors"),
               in_dialog ? "error: stdin:7: " + std::string(name) +
-                              " ended the session while a dialog was open; it is cancelled\n"
+                              " ended the session while Load standard part was open; it is "
+                              "cancelled\n"
                         : "");
     const std::string saved = read_file(files / "saved");
     EXPECT_THAT(saved, HasSubstr("(part \"bolt\""));
@@ -998,6 +1000,44 @@ TEST(Signals, CtrlCAtATerminalDropsTheLineAndCancelsTheDialog) {
             "error: stdin:12: (choose \"firma/bolt\") needs an open dialog; (menu) lists the "
             "commands\n");
   EXPECT_EQ(read_file(files / "saved"), "(model)\n");
+}
+
+// Ctrl-D ends the input wherever it is typed: what is open is cancelled and named, and the model
+// is saved, as at any end.
+TEST(Terminal, CtrlDEndsTheSessionAtEveryPrompt) {
+  const std::string load = "LoadStandardPart\n(choose \"firma/bolt\")\n";
+  const std::string placed = load + ":pospkt (0 0 0) ok\n";
+  const struct {
+    const char* prompt;
+    std::string typed;
+    std::string shown;  // before Ctrl-D
+    std::string error;
+    bool kept;  // the bolt in the saved model
+  } prompts[] = {
+      {"browser", "LoadStandardPart\n", "Choose a part",
+       "stdin:1: the input ended while \"Choose a part, in normteile or elsewhere\" was open; it "
+       "is cancelled",
+       false},
+      {"question", placed + "AddFavoriteStandardPart\n", "favourites? [yes, no]\r\n> ",
+       "stdin:4: the input ended while \"Add the last part to the favourites?\" was open; it is "
+       "cancelled",
+       true},
+      {"row", load, "Pick a circular edge",
+       "stdin:2: the input ended while Load standard part was open; it is cancelled", false},
+      {"top", placed + "(panel)\n", "No panel is open.", "", true},
+  };
+  for (const auto& [prompt, typed, shown, error, kept] : prompts) {
+    SCOPED_TRACE(prompt);
+    const Scratch files;
+    Running program(files, "--home home --save saved", true);
+    program.type(typed);
+    ASSERT_TRUE(program.shows(shown));
+    program.type("\x04");
+    EXPECT_EQ(program.status(), error.empty() ? 0 : 1);
+    EXPECT_EQ(read_file(files / "errors"), error.empty() ? "" : "error: " + error + "\n");
+    EXPECT_EQ(read_file(files / "saved").find("(part \"bolt\"") != std::string::npos, kept);
+    EXPECT_FALSE(is_present(files / "home/favorites.lisp"));
+  }
 }
 
 // What ends the session starts on a line of its own, not after what the person has typed.

@@ -186,6 +186,13 @@ std::string Loop::title(const std::string& dialog) const {
   return title.empty() ? dialog : title;
 }
 
+std::vector<std::string> Loop::open_titles() const {
+  std::vector<std::string> titles;
+  for (auto action = stack_.rbegin(); action != stack_.rend(); ++action)
+    titles.push_back(title((*action)->dialog));
+  return titles;
+}
+
 // A called action's arguments come from its caller, not from a line that the user typed.
 void Loop::drop_inputs(Action& action) {
   if (!action.called) {
