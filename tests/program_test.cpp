@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 
 #include "desk.h"
@@ -822,6 +823,30 @@ TEST_F(Program, SaysWhatItCouldNotDo) {
             "error: the standard output could not be written: No space left on device; what was "
             "printed from there on is lost\n");
   EXPECT_EQ(read_file(files / "saved"), "(model)\n");
+}
+
+// A goal that the Makefile lacks, such as a folder's name, which make would take for done, fails
+// and names those that it has; make alone still builds.
+TEST(Makefile, RefusesAGoalThatItLacks) {
+  const Scratch files;
+  const auto make = [&](const std::string& goals) {
+    // Not as a part of the make that may run the tests.
+    const std::string unmade = "env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make ";
+    const std::string command = "cd " EXAMPLES_DIR "/.. && " + unmade + goals + " >" +
+                                (files / "output").string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  for (const char* goals : {"tests", "docs", "src examples", "test no-such-goal"}) {
+    SCOPED_TRACE(goals);
+    ASSERT_EQ(make(goals), 2);
+    EXPECT_THAT(read_file(files / "output"),
+                HasSubstr("its targets are build, run, test, sanitize, bench, format, "
+                          "check-format, tidy, clean"));
+  }
+  EXPECT_THAT(read_file(files / "output"), HasSubstr("has no target no-such-goal;"));
+  ASSERT_EQ(make("-n"), 0);
+  EXPECT_THAT(read_file(files / "output"), HasSubstr("cmake --build --preset default --target"));
 }
 
 // The program at the other end of a pipe or a terminal, so that it can be sent signals.
