@@ -111,7 +111,7 @@ bool Loop::guarded(const std::function<void()>& code) {
     code();
     return true;
   } catch (const std::bad_alloc&) {
-    displays_.vn_display_error(memory_ran_out("running the dialog " + action.dialog));
+    displays_.vn_display_error(memory_ran_out("running the dialog " + title(action.dialog)));
   } catch (const std::exception& error) {
     displays_.vn_display_error(error.what());
   } catch (const Aborted&) {
