@@ -262,6 +262,8 @@ TEST_F(Program, SaysWhyAModelIsRefused) {
       {"; mine\n\n", "model:1: the file holds no form, only comments and blank space"},
       {"(model :current-part \"/a\" (assembly \"a\"))",
        "model:1: model has :current-part \"/a\", which is an assembly, not a part"},
+      {"(model :current-part \"a/b\" (assembly \"a\" (part \"b\")))",
+       "model:1: model has no such :current-part: \"a/b\"; paths begin with \"/\", as in \"/a/b\""},
       {deep_model(false), "model:201: assembly \"a199\" is nested more than 200 deep"},
       {deep_model(true),
        "model:201: assembly \"x\" shares \"a198\", and with it is nested more than 200 deep"},
@@ -355,6 +357,14 @@ TEST_F(Program, SaysWhatIsWrongAndWhatToDo) {
        "stdin:1: \"firma/bolt\" is no favourite, so none is removed; :favorite shows the "
        "favourites to choose from",
        "My favourites: none"},
+      {"LoadStandardPart\n(choose \"firma/bolt\")\n(pick \"plate\")\n:pospkt (0 0 0) ok\n",
+       "stdin:3: \"plate\" is no path: paths begin with \"/\", as in \"/plate\"",
+       "(part \"bolt.1\""},
+      // Piped in, in place of --settings.
+      {"; settings\n(:ribbon t\n :modules (\"DYNAMIC_PARAMETRICS\"))\n",
+       "stdin:2: there is no input (:ribbon t :modules (\"DYNAMIC_PARAMETRICS\")); it looks like "
+       "settings, which are given with --settings FILE",
+       "> (model)\n(model"},
   };
   for (const auto& [input, error, output] : cases) {
     SCOPED_TRACE(input);
