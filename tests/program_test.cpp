@@ -641,6 +641,50 @@ TEST_F(Program, UsesACatalogueThatItMayOnlyRead) {
     GTEST_SKIP() << "the program can neither run on a read-only mount nor as another user";
 }
 
+// A home in which this user may not write, as another user's or one on a read-only mount, is named
+// with what to do, where it is locked for a change and where a new one is made in it.
+TEST_F(Program, SaysWhatToDoWithAHomeThatItMayNotWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may mount a folder or become another user";
+  ASSERT_EQ(run("--home home"), 0);
+  const AsAUser user = open_to_others();
+  const std::string denied =
+      "this user may not write in home: ask its owner or an administrator "
+      "for write permission ";
+  const std::string elsewhere = ", or give --home a folder of your own";
+  const std::string read_only =
+      "home lies on a read-only file system: give --home a folder that may be written";
+  const struct {
+    std::string cause;
+    std::string locked;  // what to do where the store is locked for a change
+    std::string made;    // and where a new home is made in it
+    std::function<bool()> prepare;
+  } writers[] = {
+      {"Permission denied", denied + "to it and its files" + elsewhere,
+       denied + "there" + elsewhere,
+       [&] {
+         user.become();
+         return true;
+       }},
+      {"Read-only file system", read_only, read_only,
+       [&] { return mount_read_only(files / "home"); }},
+  };
+  int ran = 0;
+  for (const auto& [cause, locked, made, prepare] : writers) {
+    SCOPED_TRACE(cause);
+    const int status = run("--home home", "DefaultsStandardPart :use-din ok\n", prepare);
+    if (!AsAUser::reason_to_skip(status, files).empty()) continue;
+    ++ran;
+    EXPECT_EQ(status, 1);
+    EXPECT_THAT(text("errors"), HasSubstr("error: stdin:1: home/store.lisp: cannot be locked for a "
+                                          "change: home/.store.lisp.lock: " +
+                                          cause + "; " + locked + "\n"));
+    EXPECT_EQ(run("--home home/new", "", prepare), 2);
+    EXPECT_EQ(text("errors"), "error: home/new: cannot be created: " + cause + "; " + made + "\n");
+  }
+  if (ran == 0)
+    GTEST_SKIP() << "the program can neither run on a read-only mount nor as another user";
+}
+
 // In a home that a group of users shares, in a folder without the setgid bit, a member's change
 // keeps the group and mode of each file that it replaces, so that the next member can still change
 // it. Where the group cannot be given, or a lock cannot be opened, the message says what to do.
