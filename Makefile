@@ -1,7 +1,18 @@
 JOBS ?= $(shell nproc)
 SOURCES = $(shell find src standin tests bench -name '*.cpp' -o -name '*.h')
 
-.PHONY: build run test sanitize bench format check-format tidy clean
+TARGETS = build run test sanitize bench format check-format tidy clean
+
+# A goal that names a folder, such as tests, would otherwise pass as done with nothing to do.
+UNKNOWN = $(filter-out $(TARGETS),$(MAKECMDGOALS))
+ifneq ($(UNKNOWN),)
+LISTED = $(subst $() ,$(comma) ,$(strip $(1)))
+comma = ,
+$(error the Makefile has no target$(if $(word 2,$(UNKNOWN)),s) $(call LISTED,$(UNKNOWN)); its \
+  targets are $(call LISTED,$(TARGETS)), and make alone runs build)
+endif
+
+.PHONY: $(TARGETS)
 
 build:
 	@scripts/install-packages build

@@ -146,7 +146,7 @@ TEST(Patterns, APatternForWhichTheMemoryRanOutGivesBackWhatItTook) {
   const auto run_out = [&](const char* edge) {
     limit_memory(long{32} << 20U);
     EXPECT_THAT(desk.type(linear + pick({edge}) + row + ":anzahl 1000000 ok"),
-                HasSubstr("the memory ran out while running the dialog"));
+                HasSubstr("the memory ran out while running the dialog Load standard part, which"));
     limit_memory(-1);
   };
   run_out("h1.top");
@@ -162,7 +162,7 @@ TEST(Patterns, APatternForWhichTheMemoryRanOutGivesBackWhatItTook) {
     if (operation == "integrate" && std::exchange(once, false)) throw std::bad_alloc();
   };
   EXPECT_THAT(desk.type(linear + pick({"h3.top"}) + row + ":anzahl 5 ok"),
-              HasSubstr("the memory ran out while running the dialog"));
+              HasSubstr("the memory ran out while running the dialog Load standard part, which"));
   EXPECT_EQ(desk.instances().size(), 3);
   desk.expect_at_rest();
 }

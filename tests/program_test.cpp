@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 
 #include "desk.h"
@@ -85,7 +86,7 @@ TEST_F(Program, SavesAfterErrorsAndCancelsAnOpenDialog) {
   EXPECT_EQ(text("errors"),
             "error: stdin:4: there is no command no-such-command; (menu) lists the commands, help "
             "the input\n"
-            "error: stdin:6: the input ended while a dialog was open; it is cancelled\n");
+            "error: stdin:6: the input ended while Load standard part was open; it is cancelled\n");
   EXPECT_THAT(text("saved"), testing::AllOf(HasSubstr("\"bolt\""), Not(HasSubstr("bolt.1")),
                                             Not(HasSubstr("KX-"))));
   EXPECT_EQ(run("", "LoadStandardPart"), 1);
@@ -100,8 +101,9 @@ TEST_F(Program, SaysAtOnceWhatTheRestOfACommandsLineIsNot) {
                              "error: stdin:1: 12" + refused;
   const std::string line = "LoadStandardPart :foo :bar 12";
   EXPECT_EQ(run("", line), 1);
-  EXPECT_EQ(text("errors"),
-            errors + "error: stdin:1: the input ended while a dialog was open; it is cancelled\n");
+  EXPECT_EQ(text("errors"), errors +
+                                "error: stdin:1: the input ended while \"Choose a part, in "
+                                "normteile or elsewhere\" was open; it is cancelled\n");
   EXPECT_EQ(run("", line + "\n(choose \"firma/bolt\")\ncancel\n"), 1);
   EXPECT_EQ(text("errors"), errors);
 }
@@ -260,6 +262,8 @@ TEST_F(Program, SaysWhyAModelIsRefused) {
       {"; mine\n\n", "model:1: the file holds no form, only comments and blank space"},
       {"(model :current-part \"/a\" (assembly \"a\"))",
        "model:1: model has :current-part \"/a\", which is an assembly, not a part"},
+      {"(model :current-part \"a/b\" (assembly \"a\" (part \"b\")))",
+       "model:1: model has no such :current-part: \"a/b\"; paths begin with \"/\", as in \"/a/b\""},
       {deep_model(false), "model:201: assembly \"a199\" is nested more than 200 deep"},
       {deep_model(true),
        "model:201: assembly \"x\" shares \"a198\", and with it is nested more than 200 deep"},
@@ -353,6 +357,14 @@ TEST_F(Program, SaysWhatIsWrongAndWhatToDo) {
        "stdin:1: \"firma/bolt\" is no favourite, so none is removed; :favorite shows the "
        "favourites to choose from",
        "My favourites: none"},
+      {"LoadStandardPart\n(choose \"firma/bolt\")\n(pick \"plate\")\n:pospkt (0 0 0) ok\n",
+       "stdin:3: \"plate\" is no path: paths begin with \"/\", as in \"/plate\"",
+       "(part \"bolt.1\""},
+      // Piped in, in place of --settings.
+      {"; settings\n(:ribbon t\n :modules (\"DYNAMIC_PARAMETRICS\"))\n",
+       "stdin:2: there is no input (:ribbon t :modules (\"DYNAMIC_PARAMETRICS\")); it looks like "
+       "settings, which are given with --settings FILE",
+       "> (model)\n(model"},
   };
   for (const auto& [input, error, output] : cases) {
     SCOPED_TRACE(input);
@@ -629,6 +641,50 @@ TEST_F(Program, UsesACatalogueThatItMayOnlyRead) {
     GTEST_SKIP() << "the program can neither run on a read-only mount nor as another user";
 }
 
+// A home in which this user may not write, as another user's or one on a read-only mount, is named
+// with what to do, where it is locked for a change and where a new one is made in it.
+TEST_F(Program, SaysWhatToDoWithAHomeThatItMayNotWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may mount a folder or become another user";
+  ASSERT_EQ(run("--home home"), 0);
+  const AsAUser user = open_to_others();
+  const std::string denied =
+      "this user may not write in home: ask its owner or an administrator "
+      "for write permission ";
+  const std::string elsewhere = ", or give --home a folder of your own";
+  const std::string read_only =
+      "home lies on a read-only file system: give --home a folder that may be written";
+  const struct {
+    std::string cause;
+    std::string locked;  // what to do where the store is locked for a change
+    std::string made;    // and where a new home is made in it
+    std::function<bool()> prepare;
+  } writers[] = {
+      {"Permission denied", denied + "to it and its files" + elsewhere,
+       denied + "there" + elsewhere,
+       [&] {
+         user.become();
+         return true;
+       }},
+      {"Read-only file system", read_only, read_only,
+       [&] { return mount_read_only(files / "home"); }},
+  };
+  int ran = 0;
+  for (const auto& [cause, locked, made, prepare] : writers) {
+    SCOPED_TRACE(cause);
+    const int status = run("--home home", "DefaultsStandardPart :use-din ok\n", prepare);
+    if (!AsAUser::reason_to_skip(status, files).empty()) continue;
+    ++ran;
+    EXPECT_EQ(status, 1);
+    EXPECT_THAT(text("errors"), HasSubstr("error: stdin:1: home/store.lisp: cannot be locked for a "
+                                          "change: home/.store.lisp.lock: " +
+                                          cause + "; " + locked + "\n"));
+    EXPECT_EQ(run("--home home/new", "", prepare), 2);
+    EXPECT_EQ(text("errors"), "error: home/new: cannot be created: " + cause + "; " + made + "\n");
+  }
+  if (ran == 0)
+    GTEST_SKIP() << "the program can neither run on a read-only mount nor as another user";
+}
+
 // In a home that a group of users shares, in a folder without the setgid bit, a member's change
 // keeps the group and mode of each file that it replaces, so that the next member can still change
 // it. Where the group cannot be given, or a lock cannot be opened, the message says what to do.
@@ -823,6 +879,30 @@ TEST_F(Program, SaysWhatItCouldNotDo) {
   EXPECT_EQ(read_file(files / "saved"), "(model)\n");
 }
 
+// A goal that the Makefile lacks, such as a folder's name, which make would take for done, fails
+// and names those that it has; make alone still builds.
+TEST(Makefile, RefusesAGoalThatItLacks) {
+  const Scratch files;
+  const auto make = [&](const std::string& goals) {
+    // Not as a part of the make that may run the tests.
+    const std::string unmade = "env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make ";
+    const std::string command = "cd " EXAMPLES_DIR "/.. && " + unmade + goals + " >" +
+                                (files / "output").string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  for (const char* goals : {"tests", "docs", "src examples", "test no-such-goal"}) {
+    SCOPED_TRACE(goals);
+    ASSERT_EQ(make(goals), 2);
+    EXPECT_THAT(read_file(files / "output"),
+                HasSubstr("its targets are build, run, test, sanitize, bench, format, "
+                          "check-format, tidy, clean"));
+  }
+  EXPECT_THAT(read_file(files / "output"), HasSubstr("has no target no-such-goal;"));
+  ASSERT_EQ(make("-n"), 0);
+  EXPECT_THAT(read_file(files / "output"), HasSubstr("cmake --build --preset default --target"));
+}
+
 // The program at the other end of a pipe or a terminal, so that it can be sent signals.
 class Running {
  public:
@@ -941,7 +1021,8 @@ TEST(Signals, EndTheSessionAsTheEndOfTheInputDoes) {
     EXPECT_EQ(program.status(), in_dialog ? 1 : 0);
     EXPECT_EQ(read_file(files / "errors"),
               in_dialog ? "error: stdin:7: " + std::string(name) +
-                              " ended the session while a dialog was open; it is cancelled\n"
+                              " ended the session while Load standard part was open; it is "
+                              "cancelled\n"
                         : "");
     const std::string saved = read_file(files / "saved");
     EXPECT_THAT(saved, HasSubstr("(part \"bolt\""));
@@ -998,6 +1079,44 @@ TEST(Signals, CtrlCAtATerminalDropsTheLineAndCancelsTheDialog) {
             "error: stdin:12: (choose \"firma/bolt\") needs an open dialog; (menu) lists the "
             "commands\n");
   EXPECT_EQ(read_file(files / "saved"), "(model)\n");
+}
+
+// Ctrl-D ends the input wherever it is typed: what is open is cancelled and named, and the model
+// is saved, as at any end.
+TEST(Terminal, CtrlDEndsTheSessionAtEveryPrompt) {
+  const std::string load = "LoadStandardPart\n(choose \"firma/bolt\")\n";
+  const std::string placed = load + ":pospkt (0 0 0) ok\n";
+  const struct {
+    const char* prompt;
+    std::string typed;
+    std::string shown;  // before Ctrl-D
+    std::string error;
+    bool kept;  // the bolt in the saved model
+  } prompts[] = {
+      {"browser", "LoadStandardPart\n", "Choose a part",
+       "stdin:1: the input ended while \"Choose a part, in normteile or elsewhere\" was open; it "
+       "is cancelled",
+       false},
+      {"question", placed + "AddFavoriteStandardPart\n", "favourites? [yes, no]\r\n> ",
+       "stdin:4: the input ended while \"Add the last part to the favourites?\" was open; it is "
+       "cancelled",
+       true},
+      {"row", load, "Pick a circular edge",
+       "stdin:2: the input ended while Load standard part was open; it is cancelled", false},
+      {"top", placed + "(panel)\n", "No panel is open.", "", true},
+  };
+  for (const auto& [prompt, typed, shown, error, kept] : prompts) {
+    SCOPED_TRACE(prompt);
+    const Scratch files;
+    Running program(files, "--home home --save saved", true);
+    program.type(typed);
+    ASSERT_TRUE(program.shows(shown));
+    program.type("\x04");
+    EXPECT_EQ(program.status(), error.empty() ? 0 : 1);
+    EXPECT_EQ(read_file(files / "errors"), error.empty() ? "" : "error: " + error + "\n");
+    EXPECT_EQ(read_file(files / "saved").find("(part \"bolt\"") != std::string::npos, kept);
+    EXPECT_FALSE(is_present(files / "home/favorites.lisp"));
+  }
 }
 
 // What ends the session starts on a line of its own, not after what the person has typed.

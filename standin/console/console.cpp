@@ -60,7 +60,7 @@ Console::~Console() { host_.terminal.ask = nullptr; }
 
 void Console::run(Reader& reader) {
   reader_ = &reader;
-  broke_off_ = open_dialog_reported_ = false;
+  broke_off_ = false;
   // Without it a person would take the silence after Return for a program that hangs.
   if (user_ == User::person)
     reader.continues = [this] { host_.terminal.out() << "... " << std::flush; };
@@ -79,17 +79,19 @@ void Console::run(Reader& reader) {
 }
 
 void Console::end_input() {
-  report_open_dialog();
+  const std::vector<std::string> open = host_.loop.open_titles();
+  std::string titles;
+  for (std::size_t at = 0; at < open.size(); ++at)
+    titles += (at == 0 ? "" : at + 1 == open.size() ? " and " : ", ") + open[at];
+  if (!open.empty()) report_cancelled_at_end(titles, open.size());
   host_.loop.cancel_waiting();
   host_.terminal.location.clear();
 }
 
-void Console::report_open_dialog() {
-  if (host_.loop.has_action() && !std::exchange(open_dialog_reported_, true)) {
-    host_.terminal.vn_display_error(
-        (ended_by_.empty() ? "the input ended" : ended_by_ + " ended the session") +
-        " while a dialog was open; it is cancelled");
-  }
+void Console::report_cancelled_at_end(const std::string& what, std::size_t count) {
+  host_.terminal.vn_display_error(
+      (ended_by_.empty() ? "the input ended" : ended_by_ + " ended the session") + " while " +
+      what + (count == 1 ? " was open; it is cancelled" : " were open; they are cancelled"));
 }
 
 // Only that input is lost, and not the session's work.
@@ -164,12 +166,7 @@ std::optional<Console::Input> Console::on_signal(int signal, const std::string& 
     host_.terminal.display((dialog ? host_.loop.title(host_.loop.current().dialog)
                                    : print_brief(prompt.substr(0, prompt.find(" [")))) +
                            " is cancelled by Ctrl-C.");
-    // The dialog whose code asked may end with its question, as after a cancel typed there; that
-    // is said once the cancel has been taken, at the next prompt.
-    if (!dialog && host_.loop.panel_depth() > 0) {
-      question_cancelled_in_.emplace(host_.loop.title(host_.loop.panel_dialog()),
-                                     host_.loop.panel_depth());
-    }
+    note_question_cancelled(asker);
     return Input{Symbol{"cancel"}};
   }
   // Not after what the person has typed so far.
@@ -180,6 +177,15 @@ std::optional<Console::Input> Console::on_signal(int signal, const std::string& 
   return std::nullopt;
 }
 
+// The dialog whose code asked may end with its question, as after a cancel typed there; that is
+// said once the cancel has been taken, at the next prompt.
+void Console::note_question_cancelled(Asker asker) {
+  if (asker == Asker::question && host_.loop.panel_depth() > 0) {
+    question_cancelled_in_.emplace(host_.loop.title(host_.loop.panel_dialog()),
+                                   host_.loop.panel_depth());
+  }
+}
+
 std::optional<Console::Input> Console::read(const std::string& prompt) {
   show_panel();
   typing_ = user_ == User::person;
@@ -188,7 +194,13 @@ std::optional<Console::Input> Console::read(const std::string& prompt) {
   }
   std::optional<Value> datum = reader_->read();
   typing_ = false;
-  if (!datum) return std::nullopt;
+  if (!datum) {
+    // The end is final, also where a terminal would give more after Ctrl-D, and whatever asked
+    // ends with it. What follows starts on a line of its own, not after the prompt.
+    if (user_ == User::person) host_.terminal.out() << '\n';
+    reader_ = nullptr;
+    return std::nullopt;
+  }
 
   Input input = with_arguments(*reader_, std::move(*datum));
   // Also at a terminal, where standard error may go to a file.
@@ -250,6 +262,9 @@ void Console::handle(const Input& input) {
     throw Error("there is no command " + print_brief(datum) +
                 "; (menu) lists the commands, help the input");
   }
+  // Settings piped in, as a model can be, are named as the SCRIPT that holds them would be.
+  if (!loop.has_action() && datum.at(0).keyword())
+    throw Error("there is no input " + print_brief(datum) + looks_like(FileKind::settings));
   if (!loop.has_action() && !datum.symbol() && !datum.items().empty() && !is_answer_form(datum))
     throw Error("there is no input " + print_brief(datum) + "; help lists the input");
   if (!loop.has_action())
@@ -300,7 +315,9 @@ std::optional<Value> Console::ask(const std::string& prompt, Terminal::TypedAhea
       report_failure(*input, error);
     }
   }
-  report_open_dialog();
+  // The input has ended: the question is cancelled, and with it maybe the dialog that asked it.
+  report_cancelled_at_end(print_brief(prompt.substr(0, prompt.find(" ["))), 1);
+  note_question_cancelled(Asker::question);
   return std::nullopt;
 }
 

@@ -32,12 +32,14 @@ class Console {
     List arguments;  // of a command
   };
 
-  void report_open_dialog();
+  // Of what the end of the input, or a signal that ended it, cancels: `count` dialogs or questions.
+  void report_cancelled_at_end(const std::string& what, std::size_t count);
   void report_failure(const Input& input, const std::exception& failure);
   // Who waits for the input: the topmost dialog, or a question or browser of running code.
   enum class Asker { dialog, question };
   std::optional<Input> next(const std::string& prompt, Asker asker = Asker::dialog);
   std::optional<Input> on_signal(int signal, const std::string& prompt, Asker asker);
+  void note_question_cancelled(Asker asker);
   std::optional<Input> read(const std::string& prompt);
   Input with_arguments(Reader& reader, Value datum);
   void echo(const std::string& prompt, const Input& input);
@@ -61,7 +63,6 @@ class Console {
   std::optional<Input> unread_;
   std::string shown_panel_;
   bool broke_off_ = false;
-  bool open_dialog_reported_ = false;
   // Whether a person is at a prompt, where the cursor stands after what they typed.
   bool typing_ = false;
   // The signal that ended the input, if one did.

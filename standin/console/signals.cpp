@@ -50,11 +50,11 @@ int take_signal() {
 }
 
 InputBuffer::int_type InputBuffer::underflow() {
-  for (;;) {
+  while (!ended_) {
     std::array<pollfd, 2> waits{{{descriptor_, POLLIN, 0}, {wake[0], POLLIN, 0}}};
     if (poll(waits.data(), wake[0] >= 0 ? 2 : 1, -1) < 0) {
-      if (errno == EINTR) continue;
-      return traits_type::eof();
+      ended_ = errno != EINTR;
+      continue;
     }
     // The poll may have seen the input that came after the signal before its handler ran.
     if (pending != 0 || (waits[1].revents & POLLIN) != 0) throw Interrupted();
@@ -64,8 +64,9 @@ InputBuffer::int_type InputBuffer::underflow() {
       return traits_type::to_int_type(buffer_[0]);
     }
     // A terminal that has gone says EIO, which ends the input as well.
-    if (count == 0 || (errno != EINTR && errno != EAGAIN)) return traits_type::eof();
+    ended_ = count == 0 || (errno != EINTR && errno != EAGAIN);
   }
+  return traits_type::eof();
 }
 
 OutputBuffer::OutputBuffer(int descriptor) : descriptor_(descriptor) {

@@ -17,7 +17,8 @@ int take_signal();
 // Thrown by a wait for input that a signal ended.
 struct Interrupted {};
 
-// Reads a descriptor and stops waiting for it when a signal arrives.
+// Reads a descriptor and stops waiting for it when a signal arrives. Its end is final: a terminal
+// would give more after Ctrl-D, which then ends the input wherever it is typed.
 class InputBuffer : public std::streambuf {
  public:
   explicit InputBuffer(int descriptor) : descriptor_(descriptor) {}
@@ -26,6 +27,7 @@ class InputBuffer : public std::streambuf {
   int_type underflow() override;
 
   int descriptor_;
+  bool ended_ = false;
   std::array<char, 65536> buffer_{};
 };
 

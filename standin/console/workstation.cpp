@@ -1,5 +1,8 @@
 #include "standin/console/workstation.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <sstream>
 
 #include "standin/host/lisp.h"
@@ -41,18 +44,23 @@ bool make_home(const Path& home, bool with_parents) {
   if (is_folder(home)) return false;
   const Path named = home.has_filename() ? home : home.parent_path();
   const Path parent = named.parent_path();
-  if (with_parents && !parent.empty()) {
-    make_directories(parent);
-  } else if (!parent.empty() && !is_folder(parent)) {
+  if (!with_parents && !parent.empty() && !is_folder(parent)) {
     throw Error(home.string() + ": cannot be made, since " + parent.string() +
                 (is_present(parent) ? " is not a folder" : " does not exist") +
                 "; check --home, or make that folder first");
   }
   try {
+    if (with_parents && !parent.empty()) make_directories(parent);
     return make_directory(home);
-  } catch (const Error&) {
+  } catch (const Error& error) {
     if (is_present(home) && !is_folder(home))
       throw Error(home.string() + ": is not a folder, so it cannot be the home; check --home");
+    // The folder in which the first missing one would be made.
+    Path above = parent.empty() ? Path(".") : parent;
+    while (!is_present(above) && above.has_parent_path() && above != above.parent_path())
+      above = above.parent_path();
+    if (access(above.c_str(), W_OK | X_OK) != 0)
+      throw Error(error.what() + home_not_writable(above, errno, "write permission there"));
     throw;
   }
 }

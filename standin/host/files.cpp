@@ -442,6 +442,17 @@ std::string leads_nowhere(const Path& link, const Path& target) {
          ", which leads nowhere: mount the drive that holds it, or mend or remove the link";
 }
 
+std::string home_not_writable(const Path& folder, int cause, const std::string& permission) {
+  if (cause == EROFS) {
+    return "; " + folder.string() +
+           " lies on a read-only file system: give --home a folder that may be written";
+  }
+  if (cause != EACCES && cause != EPERM) return {};
+  return "; this user may not write in " + folder.string() +
+         ": ask its owner or an administrator for " + permission +
+         ", or give --home a folder of your own";
+}
+
 namespace {
 
 // Whoever may write the file may take its lock, also in a home that a group of users shares: the
@@ -511,6 +522,8 @@ FileLock::FileLock(const Path& file) {
                (as_owner ? "chown " + user_name(locked.st_uid) + ":" : "chgrp ") +
                group_name(locked.st_gid) + " " + lock.string() + "; chmod " + mode + " " +
                lock.string() + ")";
+    } else {
+      remedy = home_not_writable(folder_of(lock), cause, "write permission to it and its files");
     }
     throw Error(file.string() + ": cannot be locked for a change: " + lock.string() + ": " +
                 std::strerror(cause) + remedy);

@@ -30,6 +30,10 @@ std::optional<Path> dangling_target(const Path& path);
 // Says so of such a link, with the remedy.
 std::string leads_nowhere(const Path& link, const Path& target);
 
+// What to do where this user may not write in a folder of the home, for the errno of the failure:
+// ask the folder's owner for `permission`, or give another home. Empty for any other cause.
+std::string home_not_writable(const Path& folder, int cause, const std::string& permission);
+
 // Where a write to the path lands: links are followed, also one whose file is yet to be made.
 Path destination(const Path& path);
 // The folder that holds the path, "." for a bare name.

@@ -111,7 +111,7 @@ bool Loop::guarded(const std::function<void()>& code) {
     code();
     return true;
   } catch (const std::bad_alloc&) {
-    displays_.vn_display_error(memory_ran_out("running the dialog " + action.dialog));
+    displays_.vn_display_error(memory_ran_out("running the dialog " + title(action.dialog)));
   } catch (const std::exception& error) {
     displays_.vn_display_error(error.what());
   } catch (const Aborted&) {
@@ -184,6 +184,13 @@ std::string Loop::title(const std::string& dialog) const {
     // An action that was never registered has only its name.
   }
   return title.empty() ? dialog : title;
+}
+
+std::vector<std::string> Loop::open_titles() const {
+  std::vector<std::string> titles;
+  for (auto action = stack_.rbegin(); action != stack_.rend(); ++action)
+    titles.push_back(title((*action)->dialog));
+  return titles;
 }
 
 // A called action's arguments come from its caller, not from a line that the user typed.

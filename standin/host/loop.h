@@ -137,6 +137,8 @@ class Loop : public ActionLoop, public Highlights {
   void abort();
   // As its panel names it.
   std::string title(const std::string& dialog) const;
+  // Those of the actions that are open, the topmost first.
+  std::vector<std::string> open_titles() const;
 
  private:
   // By `eval_action_terminateal`; by `eval_action_interrupt` while no action is on the stack, or

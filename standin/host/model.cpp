@@ -958,4 +958,9 @@ Holdings Model::holdings() const {
           .places = nodes_.size() + contents_.size() + occurrences_.size()};
 }
 
+std::string missing_slash(std::string_view path) {
+  if (path.empty() || path.starts_with('/')) return {};
+  return "paths begin with \"/\", as in " + print_brief("/" + std::string(path));
+}
+
 }  // namespace standin

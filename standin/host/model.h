@@ -413,4 +413,8 @@ class Transaction {
   int exceptions_ = std::uncaught_exceptions();
 };
 
+// What the user meant by a path that lacks its leading "/", which `Model::find` never finds; empty
+// for any other path.
+std::string missing_slash(std::string_view path);
+
 }  // namespace standin

@@ -211,7 +211,11 @@ std::optional<Object> read_current(Model& model, const Form& form, const char* k
   const std::optional<std::string> path = form.text(key);
   if (!path) return std::nullopt;
   const std::optional<Object> object = model.find(*path);
-  if (!object) form.fail("has no such :" + std::string(key) + ": " + print_brief(*path));
+  if (!object) {
+    const std::string meant = missing_slash(*path);
+    form.fail("has no such :" + std::string(key) + ": " + print_brief(*path) +
+              (meant.empty() ? "" : "; " + meant));
+  }
   if (model.type(*object) != type)
     form.fail("has :" + std::string(key) + " " + print_brief(*path) + ", which is " +
               describe(model.type(*object)) + ", not " + describe(type));

@@ -118,6 +118,8 @@ Object Tools::find_item(const Value& item) {
   if (!item.text() && !item.object())
     throw Error(print_brief(item) + " is not a path in double quotes");
   const std::optional<Object> object = item.text() ? model_.find(*item.text()) : item.object();
+  if (const std::string meant = item.text() ? missing_slash(*item.text()) : ""; !meant.empty())
+    throw Error(print_brief(item) + " is no path: " + meant);
   if (!object) throw Error("the model has no " + print_brief(item) + "; (model) shows what it has");
   return *object;
 }
