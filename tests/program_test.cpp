@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "desk.h"
 
@@ -231,6 +232,56 @@ TEST_F(Program, RefusesToSaveOverItsOwnInput) {
   // The home may hold the user's own files as well.
   EXPECT_EQ(run("--home fresh --save fresh/mine.lisp"), 0) << text("errors");
   EXPECT_TRUE(is_present(files / "fresh/mine.lisp"));
+}
+
+// A link made at the --save name while the session runs, or in its folder's place, would lead the
+// end's save onto the favourites. The model goes to a new file in the temporary folder instead.
+TEST_F(Program, RefusesAtTheEndToSaveWhereALinkNowLeadsIntoTheHome) {
+  files.write("home/favorites.lisp", "(favorites \"firma/pin\")");
+  ASSERT_EQ(mkfifo((files / "pipe").c_str(), 0600), 0);
+  make_directories(files / "temporary");
+  standard_input = "<pipe";
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"saved.lisp", [&] { fs::create_symlink("home/favorites.lisp", files / "saved.lisp"); }},
+      {"folder/favorites.lisp",
+       [&] {
+         fs::rename(files / "folder", files / "old");
+         fs::create_directory_symlink("home", files / "folder");
+       }},
+  };
+  for (const auto& [save, link] : cases) {
+    SCOPED_TRACE(save);
+    make_directories(files / "folder");
+    // Once the program has passed its start, as its answer shows.
+    std::thread user([&, &link = link] {
+      std::ofstream pipe(files / "pipe");
+      pipe << "(panel)\n" << std::flush;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (text("output").find("No panel is open.") == std::string::npos &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      link();
+    });
+    const int status =
+        run("--home home --model " EXAMPLES_DIR "/rig.lisp --save " + std::string(save), "",
+            [&] { return setenv("TMPDIR", (files / "temporary").c_str(), 1) == 0; });
+    user.join();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(text("home/favorites.lisp"), "(favorites \"firma/pin\")");
+    const std::string errors = text("errors");
+    EXPECT_THAT(errors, testing::MatchesRegex(
+                            "error: --save " + std::string(save) +
+                            " now is the favourites file of the home home, which the program keeps "
+                            "for itself, so nothing is saved there; the model of this session is "
+                            "saved in [^ ]*/temporary/catalog-host-model-[0-9a-f]{16}\\.lisp "
+                            "instead, from where it can be moved to a file of your own\n"));
+    const std::string saved = errors.substr(errors.find(" saved in ") + 10);
+    EXPECT_THAT(read_file(saved.substr(0, saved.find(' '))), HasSubstr("(part \"plate\""));
+    fs::remove(files / "saved.lisp");
+    fs::remove(files / "folder");
+    fs::remove_all(files / "old");
+  }
 }
 
 // As when the model management that the settings couple lacks the field that it needs.
@@ -698,6 +749,8 @@ TEST_F(Program, AChangeKeepsTheGroupOfTheFilesThatItReplaces) {
             0);
   files.write("home/favorites.lisp", "(favorites \"firma/bolt\")");
   fs::remove(files / "home/.store.lisp.lock");
+  // Each change changes what it writes, since one that changes nothing writes nothing.
+  files.write("model", "(model (workplane \"sketch\" (profile (0 0) (30 0) (0 30))))");
   const AsAUser user = open_to_others();
   constexpr uid_t nobody = AsAUser::nobody;
   const auto give = [&](const std::string& name, uid_t owner, gid_t group, mode_t mode) {
@@ -710,11 +763,13 @@ TEST_F(Program, AChangeKeepsTheGroupOfTheFilesThatItReplaces) {
                         "home/catalog/firma/sketch.entry"};
   for (const std::string& name : shared) give(name, 0, office, 0664);
 
-  const std::string change =
-      "DefaultsStandardPart :use-ansi ok\n"
-      "RemoveFavoriteStandardPart :favorite (choose \"firma/bolt\") ok\n"
-      "StoreWpExtrusion :wp (pick \"/sketch\") :gr (choose \"firma/sketch\") ok\n";
-  const int status = run("--home home --model model", change, [&] {
+  const auto change = [](const char* standard) {
+    return "DefaultsStandardPart :use-" + std::string(standard) +
+           " ok\n"
+           "RemoveFavoriteStandardPart :favorite (choose \"firma/bolt\") ok\n"
+           "StoreWpExtrusion :wp (pick \"/sketch\") :gr (choose \"firma/sketch\") ok\n";
+  };
+  const int status = run("--home home --model model", change("ansi"), [&] {
     user.become({office});
     return true;
   });
@@ -740,7 +795,7 @@ TEST_F(Program, AChangeKeepsTheGroupOfTheFilesThatItReplaces) {
   files.write("home/favorites.lisp", "(favorites \"firma/bolt\")");
   give("home/favorites.lisp", nobody, office, 0664);
   give("home/.favorites.lisp.lock", 0, 0, 0644);
-  EXPECT_EQ(run("--home home --model model", change,
+  EXPECT_EQ(run("--home home --model model", change("jis"),
                 [&] {
                   user.become();
                   return true;
@@ -757,18 +812,22 @@ TEST_F(Program, AChangeKeepsTheGroupOfTheFilesThatItReplaces) {
 
   // A lock that root makes is the file's owner's as well.
   fs::remove(files / "home/.favorites.lisp.lock");
-  EXPECT_EQ(run("--home home --model model", "RemoveFavoriteStandardPart :favorite \"x\" ok\n"), 1);
+  EXPECT_EQ(
+      run("--home home --model model", "RemoveFavoriteStandardPart :favorite \"firma/bolt\" ok\n"),
+      0);
   struct stat lock {};
   ASSERT_EQ(stat((files / "home/.favorites.lisp.lock").c_str(), &lock), 0);
   EXPECT_EQ(lock.st_uid, nobody);
   EXPECT_EQ(lock.st_gid, office);
-  EXPECT_EQ(run("--home home --model model", change,
+  files.write("home/favorites.lisp", "(favorites \"firma/bolt\")");
+  give("home/favorites.lisp", nobody, office, 0664);
+  EXPECT_EQ(run("--home home --model model", change("ansi"),
                 [&] {
                   user.become();
                   return true;
                 }),
-            1);
-  EXPECT_THAT(text("errors"), Not(HasSubstr("favorites.lisp.lock")));
+            0)
+      << text("errors");
   EXPECT_EQ(text("home/favorites.lisp"), "(favorites)\n");
 }
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 #include "desk.h"
 
@@ -545,10 +546,13 @@ TEST(SharedHome, ALockThatAnotherUserMakesAtThatMomentCanBeOpened) {
 }
 
 // A record that waited for the lock is written at the end of the session, when nothing came after
-// it. Only its own user's change is made then: what another host stored meanwhile stays.
+// it. Only its own user's change is made then: what another host stored meanwhile stays. The home
+// has stored defaults, since where there were none each field that another host stores later
+// stays.
 TEST(SharedHome, ARecordThatWaitedForTheLockIsWrittenAtTheEnd) {
   const Scratch files;
   make_home(files);
+  EXPECT_EQ(run(files, "DefaultsStandardPart ok\n").status, 0);
   std::optional<Held> store_lock(files / "home/.store.lisp.lock");
   Running setting({"--home", (files / "home").string()}, files / "errors");
   setting.give("DefaultsStandardPart :use-ansi :v_ver\nok\n" + show);
@@ -564,6 +568,55 @@ TEST(SharedHome, ARecordThatWaitedForTheLockIsWrittenAtTheEnd) {
   EXPECT_EQ(setting.finish(), 1);
   EXPECT_THAT(read_file(files / "home/store.lisp"),
               HasSubstr(":message_unknown_material nil :exact_models t :standards \"ANSI\""));
+}
+
+// Host A's OK waits for the lock and is kept; then B stores another standard. At A's end, B's
+// standard stays, since A's user saw the one before it, and A says so; what only A changed is
+// written. So also where there was no record at A's OK.
+TEST(SharedHome, AKeptChangeLeavesWhatAnotherHostStoredAfterIt) {
+  for (const std::string before : {"DefaultsStandardPart :meld :off ok\n", ""}) {
+    SCOPED_TRACE(before);
+    const Scratch files;
+    make_home(files);
+    if (!before.empty()) {
+      EXPECT_EQ(run(files, before).status, 0);
+    }
+    std::optional<Held> store_lock(files / "home/.store.lisp.lock");
+    Running setting({"--home", (files / "home").string()}, files / "a.errors");
+    setting.give("DefaultsStandardPart :use-ansi :v_ver\nok\n" + show);
+    ASSERT_TRUE(setting.await(shown)) << setting.output();
+    store_lock.reset();
+    const Outcome other = run(files, "DefaultsStandardPart :use-jis ok\n");
+    EXPECT_EQ(other.status, 0) << other.errors;
+    EXPECT_EQ(setting.finish(), 1);
+    EXPECT_THAT(read_file(files / "home/store.lisp"),
+                HasSubstr(std::string(":message_unknown_material ") +
+                          (before.empty() ? "t" : "nil") + " :exact_models t :standards \"JIS\")"));
+    EXPECT_THAT(read_file(files / "a.errors"),
+                testing::MatchesRegex(
+                    "error: stdin:2: [^\n]*; this session keeps the change, [^\n]*\n"
+                    "error: [^\n]*store.lisp: this session's change of :standards in "
+                    "\"Quorvantis_standard_parts\" to \"ANSI\" is dropped: another host stored "
+                    "\"JIS\" there after the change was made, and that stays\n"));
+  }
+}
+
+// A lock that is still held at the end loses the change, which is said once, with the cause.
+TEST(SharedHome, ALockStillHeldAtTheEndIsSaidOnce) {
+  const Scratch files;
+  make_home(files);
+  const Held store_lock(files / "home/.store.lisp.lock");
+  const Outcome outcome = run(files, "DefaultsStandardPart :use-ansi ok\n");
+  EXPECT_EQ(outcome.status, 1);
+  const std::string store = (files / "home/store.lisp").string();
+  EXPECT_THAT(outcome.errors,
+              testing::MatchesRegex("error: stdin:1: [^\n]*seconds; this session keeps the change, "
+                                    "and writes it [^\n]*\n"
+                                    "error: [^\n]*store.lisp: cannot be changed now: another host "
+                                    "or process has held its lock [^\n]* for 5 seconds; so [^\n]*"
+                                    "store.lisp does not keep \"Quorvantis_standard_parts\" of "
+                                    "this session\n"));
+  EXPECT_THAT(read_file(files / "home/store.lisp"), Not(HasSubstr("ANSI")));
 }
 
 // Whatever the owner made read-only is left as it is, also when the program runs as root.
@@ -596,6 +649,40 @@ TEST(SharedHome, AReadOnlyFileIsNotReplaced) {
   }
   for (const auto& entry : fs::recursive_directory_iterator(files / "")) {
     EXPECT_THAT(entry.path().filename().string(), Not(testing::StartsWith(".writing-")));
+  }
+}
+
+// A write that changes nothing is no write: the file keeps its owner, and one that is read-only is
+// no error. Each input is given once to have the file hold what it writes, and again once the file
+// is read-only.
+TEST(SharedHome, WhatChangesNothingWritesNothing) {
+  const Scratch files;
+  make_home(files);
+  files.write("home/catalog/firma/edge.entry", "(extrusion \"edge\" (profile (0 0) (9 0) (0 9)))");
+  files.write("home/favorites.lisp", "(favorites \"firma/pin\")");
+  const std::string no_favourite =
+      "error: stdin:1: \"firma/none\" is no favourite, so none is removed; :favorite shows the "
+      "favourites to choose from\n";
+  const std::tuple<const char*, std::string, std::string> cases[] = {
+      {"home/favorites.lisp", "RemoveFavoriteStandardPart :favorite \"firma/none\" ok\n",
+       no_favourite},
+      {"home/store.lisp", load_bolt, ""},
+      {"home/store.lisp", "DefaultsStandardPart :use-ansi ok\nDefaultsStandardPart ok\n", ""},
+      {"home/catalog/firma/edge.entry",
+       "StoreWpExtrusion :wp (pick \"/sketch\") :gr (choose \"firma/edge\") ok\n", ""},
+  };
+  for (const auto& [name, input, errors] : cases) {
+    SCOPED_TRACE(input);
+    const Path file = files / name;
+    const Outcome first = run(files, input);
+    EXPECT_EQ(first.errors, errors);
+    const std::string before = read_file(file);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const Outcome again = run(files, input);
+    EXPECT_EQ(again.status, errors.empty() ? 0 : 1);
+    EXPECT_EQ(again.errors, errors);
+    EXPECT_EQ(read_file(file), before);
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
   }
 }
 

@@ -262,8 +262,15 @@ Value CatalogFiles::read_entry(const std::string& path, int depth) const {
   throw Error("the catalogue has no entry " + print_brief(path) + "; (catalog) lists what it has");
 }
 
+// An entry that holds the text already is left as it is, with its owner and mode.
 std::string CatalogFiles::write_entry(const std::string& path, const std::string& text) const {
-  return write_file(entry_file(path), text, faults_);
+  const Path file = entry_file(path);
+  try {
+    if (read_file(file) == text) return {};
+  } catch (const Error&) {
+    // Written, which says what is wrong.
+  }
+  return write_file(file, text, faults_);
 }
 
 bool CatalogFiles::create_entry(const std::string& path, const std::string& text) const {

@@ -40,7 +40,7 @@ class CatalogFiles {
   // Fails when there is no such entry, or its text is no form. Lists nested deeper than `depth`
   // are checked and left out.
   Value read_entry(const std::string& path, int depth = std::numeric_limits<int>::max()) const;
-  // Gives a warning as `write_file` does.
+  // Gives a warning as `write_file` does. Writes nothing where the entry holds the text already.
   [[nodiscard]] std::string write_entry(const std::string& path, const std::string& text) const;
   // False, with nothing written, when the catalogue has the entry already.
   bool create_entry(const std::string& path, const std::string& text) const;

@@ -41,16 +41,25 @@ void FavoritesFile::kx_cat_uict_read_favorites(const std::string& table) {
 // Between the reading and the writing, a dialog may have asked a question while other hosts
 // changed the favourites. So the file is read afresh inside the lock, and only what this host
 // added to the table or removed from it since it read it is changed there.
+// Where this host changed nothing, or its change is there already, nothing is written: the file
+// keeps its owner, and one that may not be written is no error.
 void FavoritesFile::kx_cat_uict_write_favorites(const std::string& table) {
-  const FileLock lock(file_);
-  const std::vector<std::string> stored = keys();
   std::vector<std::string> wanted;
   for (const List& row : host_.tables.rows(table)) wanted.push_back(row.front().text_or_empty());
-  const auto found = read_.find(table);
-  const std::vector<std::string>& before = found == read_.end() ? stored : found->second;
   const auto holds = [](const std::vector<std::string>& keys, const std::string& key) {
     return std::ranges::find(keys, key) != keys.end();
   };
+  const auto same = [&](const std::vector<std::string>& one,
+                        const std::vector<std::string>& other) {
+    return std::ranges::all_of(one, [&](const std::string& key) { return holds(other, key); }) &&
+           std::ranges::all_of(other, [&](const std::string& key) { return holds(one, key); });
+  };
+  const auto found = read_.find(table);
+  if (found != read_.end() && same(wanted, found->second)) return;
+
+  const FileLock lock(file_);
+  const std::vector<std::string> stored = keys();
+  const std::vector<std::string>& before = found == read_.end() ? stored : found->second;
 
   std::vector<std::string> favourites;
   for (const std::string& key : stored) {
@@ -58,6 +67,10 @@ void FavoritesFile::kx_cat_uict_write_favorites(const std::string& table) {
   }
   for (const std::string& key : wanted) {
     if (!holds(before, key) && !holds(favourites, key)) favourites.push_back(key);
+  }
+  if (favourites == stored) {
+    read_[table] = std::move(favourites);
+    return;
   }
   std::string text = "(favorites";
   for (const std::string& key : favourites) text += "\n  " + print(key);

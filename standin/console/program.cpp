@@ -1,9 +1,12 @@
+#include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
 #include "standin/console/console.h"
+#include "standin/console/save_file.h"
 #include "standin/host/model_file.h"
 
 namespace standin {
@@ -39,8 +42,48 @@ bool play(Workstation& workstation, std::istream& input, const std::string& sour
   return !console.broke_off();
 }
 
-void save(Host& host, const Path& file) {
+// A new file of its own in the temporary folder, which no session reads; nothing where none can
+// be made there.
+std::optional<Path> save_elsewhere(Host& host, const Options& options) {
+  const char* temporary = std::getenv("TMPDIR");
+  const Path folder = temporary && *temporary ? Path(temporary) : Path("/tmp");
+  const std::string text = print_model(host.model);
+  Options elsewhere = options;
   try {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      elsewhere.save = folder / (random_name("catalog-host-model-") + ".lisp");
+      if (save_is_the_homes(elsewhere)) return std::nullopt;
+      if (create_file(*elsewhere.save, text, host.faults)) return elsewhere.save;
+    }
+  } catch (const Error&) {
+    // Said as a file that could not be made.
+  }
+  return std::nullopt;
+}
+
+// The --save file was checked at the start, but a link made at its name meanwhile, or in its
+// folder's place, may lead the write onto the input or one of the home's own files: so it is told
+// from them again here, and the model goes to a new file instead.
+void save(Host& host, const Options& options) {
+  const Path& file = *options.save;
+  try {
+    std::optional<std::string> refused;
+    if (const std::optional<std::string> input = save_is_input(options)) {
+      refused = "is now " + *input + " as well, which the saved model would write over";
+    } else if (const std::optional<std::string> own = save_is_the_homes(options)) {
+      refused = "now " + *own + " of the home " + options.home.string() +
+                ", which the program keeps for itself";
+    }
+    if (refused) {
+      const std::optional<Path> elsewhere = save_elsewhere(host, options);
+      host.terminal.vn_display_error(
+          "--save " + file.string() + " " + *refused + ", so nothing is saved there; " +
+          (elsewhere ? "the model of this session is saved in " + elsewhere->string() +
+                           " instead, from where it can be moved to a file of your own"
+                     : std::string("the model of this session is not saved, since no other file "
+                                   "could be made for it")));
+      return;
+    }
     if (const std::string note = save_model(host.model, file, host.faults); !note.empty())
       host.terminal.warn(note);
   } catch (const Error& error) {
@@ -106,7 +149,7 @@ int run_program(const Options& options, std::istream& input, Console::User user,
   // The result of malformed input replaces no file, but the user must learn that the work is not
   // kept.
   if (options.save && (well_formed || !is_present(*options.save))) {
-    save(workstation->host, *options.save);
+    save(workstation->host, options);
   } else if (options.save) {
     terminal.vn_display_error(options.save->string() +
                               " is left as it was: the model of this session is not saved, since " +

@@ -66,6 +66,8 @@ constexpr std::string_view writing_prefix = ".writing-";
 // Long enough for a home that many hosts share, short enough for any file system.
 constexpr std::chrono::seconds lock_patience{5};
 
+}  // namespace
+
 // Process ids repeat from host to host, and in containers even at once, so names are random.
 std::string random_name(std::string_view prefix) {
   std::uint64_t value = 0;
@@ -79,6 +81,8 @@ std::string random_name(std::string_view prefix) {
   std::snprintf(text.data(), text.size(), "%016llx", static_cast<unsigned long long>(value));
   return std::string(prefix) + text.data();
 }
+
+namespace {
 
 // Also the names of earlier versions, which were made of the process id and a count.
 bool has_temporary_name(std::string_view name, std::string_view prefix) {

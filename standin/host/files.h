@@ -40,6 +40,8 @@ Path destination(const Path& path);
 Path folder_of(const Path& path);
 // The file beside the one that a write lands in that `FileLock` locks for it.
 Path lock_file(const Path& file);
+// The prefix and 16 random hexadecimal digits.
+std::string random_name(std::string_view prefix);
 // Whether the name is one that the program gives a file or folder while it writes it.
 bool is_temporary_name(std::string_view name);
 

@@ -1,5 +1,6 @@
 #include "standin/host/persistent_store.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "standin/host/form.h"
@@ -71,10 +72,101 @@ PersistentStore::Records PersistentStore::read() const {
   return records;
 }
 
-std::optional<Value> PersistentStore::Unsaved::over(std::optional<Value> record) const {
-  if (set) record = set;
-  for (const Change& change : changes) record = change(record);
+namespace {
+
+// The keywords of a property list, in their order; none for NIL, and nothing for what is no such
+// list.
+std::optional<std::vector<std::string>> fields_of(const Value& record) {
+  std::vector<std::string> fields;
+  if (!record) return fields;
+  const List& items = record.items();
+  if (items.empty() || items.size() % 2 != 0) return std::nullopt;
+  for (std::size_t at = 0; at < items.size(); at += 2) {
+    if (!items[at].keyword()) return std::nullopt;
+    fields.push_back(items[at].keyword()->name);
+  }
+  return fields;
+}
+
+// The list with the field's value replaced, or the field added at its end.
+Value with_field(const Value& record, const std::string& field, const Value& value) {
+  List items = record ? record.items() : List();
+  for (std::size_t at = 0; at < items.size(); at += 2) {
+    if (items[at].is_keyword(field)) {
+      items[at + 1] = value;
+      return items;
+    }
+  }
+  items.emplace_back(Keyword{field});
+  items.push_back(value);
+  return items;
+}
+
+}  // namespace
+
+std::optional<Value> PersistentStore::stored_record(const Name& name) const {
+  const auto found = stored_.find(name);
+  return found == stored_.end() ? std::nullopt : std::optional(found->second);
+}
+
+// A step is made again to the record as it is now, and each field that it would change where
+// another host stored anew since the step was first made keeps that host's value: the user of
+// this one saw the older value, so the later change stands. A record that was not there then
+// held no field, so each that another host stored since then stays.
+std::optional<Value> PersistentStore::made_over(const Name& name, const Steps& steps,
+                                                const std::optional<Value>& stored,
+                                                std::vector<std::string>* dropped) const {
+  const Value now = stored.value_or(Value());
+  std::optional<Value> record = stored;
+  for (const Step& step : steps) {
+    Value made = step.set ? *step.set : step.change(record);
+    const Value before = record.value_or(Value());
+    if (step.kept && stored != step.seen) {
+      const Value seen = step.seen.value_or(Value());
+      const auto made_fields = fields_of(made);
+      const auto before_fields = fields_of(before);
+      if (!step.set && made_fields && before_fields && fields_of(now) && fields_of(seen)) {
+        std::vector<std::string> fields = *made_fields;
+        for (const std::string& field : *before_fields) {
+          if (std::ranges::find(fields, field) == fields.end()) fields.push_back(field);
+        }
+        for (const std::string& field : fields) {
+          const Value& kept = before.property(field);
+          if (made.property(field) == kept || now.property(field) == seen.property(field)) continue;
+          if (dropped) {
+            dropped->push_back(file_.string() + ": this session's change of :" + field + " in " +
+                               print_brief(name.second) + " to " +
+                               print_brief(made.property(field)) +
+                               " is dropped: another host stored " + print_brief(kept) +
+                               " there after the change was made, and that stays");
+          }
+          made = with_field(made, field, kept);
+        }
+      } else if (made != before) {
+        if (dropped) {
+          dropped->push_back(file_.string() + ": this session's " +
+                             std::string(step.set ? "record " : "change of ") +
+                             print_brief(name.second) +
+                             " is dropped: another host stored that record anew after it was "
+                             "made, and that stays");
+        }
+        made = before;
+      }
+    }
+    record = std::move(made);
+  }
   return record;
+}
+
+PersistentStore::Records PersistentStore::made(Records records,
+                                               std::vector<std::string>* dropped) const {
+  for (const auto& [name, steps] : unsaved_) {
+    const auto found = records.find(name);
+    std::optional<Value> record = made_over(
+        name, steps, found == records.end() ? std::nullopt : std::optional(found->second), dropped);
+    if (record) records[name] = std::move(*record);
+  }
+  return records;
 }
 
 std::optional<Value> PersistentStore::vn_get_persistent_data(const std::string& application,
@@ -85,20 +177,19 @@ std::optional<Value> PersistentStore::vn_get_persistent_data(const std::string& 
     refresh();
   } catch (const ReadFailure&) {
   }
-  const auto found = stored_.find({application, key});
-  std::optional<Value> record;
-  if (found != stored_.end()) record = found->second;
+  const Name name{application, key};
+  std::optional<Value> record = stored_record(name);
   // This host's, and newer than what the file has.
-  if (const auto waiting = unsaved_.find({application, key}); waiting != unsaved_.end())
-    record = waiting->second.over(std::move(record));
+  if (const auto waiting = unsaved_.find(name); waiting != unsaved_.end())
+    record = made_over(name, waiting->second, record, nullptr);
   return record;
 }
 
 bool PersistentStore::vn_set_persistent_data(const std::string& application, const std::string& key,
                                              Value record) {
   // What this host did to the record before counts no more.
-  unsaved_[{application, key}] = {.set = std::move(record), .changes = {}};
-  return write();
+  unsaved_[{application, key}] = {Step{.set = std::move(record)}};
+  return keep();
 }
 
 bool PersistentStore::change_persistent_data(const std::string& application, const std::string& key,
@@ -106,36 +197,77 @@ bool PersistentStore::change_persistent_data(const std::string& application, con
   const Name name{application, key};
   bool kept = false;
   try {
-    unsaved_[name].changes.push_back(std::move(change));
+    unsaved_[name].push_back({.change = std::move(change)});
     kept = true;
-    return write();
+    return keep();
   } catch (...) {
     // Thrown by the change itself, or for want of memory: this change is not kept.
     const auto waiting = unsaved_.find(name);
-    if (kept) waiting->second.changes.pop_back();
-    if (waiting != unsaved_.end() && !waiting->second.set && waiting->second.changes.empty())
-      unsaved_.erase(waiting);
+    if (kept) waiting->second.pop_back();
+    if (waiting != unsaved_.end() && waiting->second.empty()) unsaved_.erase(waiting);
     throw;
   }
 }
 
-void PersistentStore::write_unsaved() {
-  if (unsaved_.empty() || damaged_) return;
-  if (!write() && !dangling_reported_) {
-    std::string names;
-    for (const auto& [name, value] : unsaved_)
-      names += (names.empty() ? "" : ", ") + print_brief(name.second);
-    displays_.vn_display_error(file_.string() + " does not keep " + names +
-                               " of this session, which could not be written");
+bool PersistentStore::keep() {
+  const std::optional<Unwritten> failure = write();
+  if (!failure) return true;
+  for (auto& [name, steps] : unsaved_) {
+    for (Step& step : steps) step.kept = true;
   }
+  // Nothing is lost, so the user need not do it again.
+  if (failure->lock_held) {
+    displays_.vn_display_error(failure->cause +
+                               "; this session keeps the change, and writes it with its next "
+                               "record that can be written, or at its end");
+  } else if (!failure->cause.empty()) {
+    displays_.vn_display_error(failure->cause);
+  }
+  return false;
 }
 
-bool PersistentStore::write() {
-  if (leads_nowhere()) return false;
-  const auto shown = [&](const Error& error) {
-    displays_.vn_display_error(error.what());
-    return false;
+// Said once, with the cause, since nothing is kept for later any more.
+void PersistentStore::write_unsaved() {
+  if (unsaved_.empty() || damaged_) return;
+  const std::optional<Unwritten> failure = write();
+  if (!failure || dangling_reported_ || damaged_) return;
+  std::string names;
+  for (const auto& [name, steps] : unsaved_)
+    names += (names.empty() ? "" : ", ") + print_brief(name.second);
+  const std::string lost = file_.string() + " does not keep " + names + " of this session";
+  displays_.vn_display_error(failure->cause.empty() ? lost + ", which could not be written"
+                                                    : failure->cause + "; so " + lost);
+}
+
+std::optional<PersistentStore::Unwritten> PersistentStore::write() {
+  if (leads_nowhere()) return Unwritten{};
+  // What is made now is made first: what the file holds now is what its user saw.
+  const auto first_made = [&] {
+    for (auto& [name, steps] : unsaved_) {
+      for (Step& step : steps) {
+        if (!step.kept) step.seen = stored_record(name);
+      }
+    }
   };
+  std::vector<std::string> dropped;
+  const auto written = [&]() -> std::optional<Unwritten> {
+    unsaved_.clear();
+    for (const std::string& text : dropped) displays_.vn_display_error(text);
+    return std::nullopt;
+  };
+  // Nothing to change is nothing to write, so no lock is taken and a file that may not be written
+  // is left alone. A rename replaces the file whole, so what is read without the lock is what it
+  // held at one moment, when this host's steps changed nothing.
+  bool read = false;
+  try {
+    refresh();
+    read = !damaged_;
+  } catch (const ReadFailure&) {
+  }
+  first_made();
+  // Outside the catches, since what a change throws is not the store's failure.
+  if (read && made(stored_, &dropped) == stored_) return written();
+
   // Other hosts that share the home change records in the meantime: the file is read afresh
   // inside the lock, and only what this host set or changed is made over it.
   std::optional<FileLock> lock;
@@ -143,36 +275,27 @@ bool PersistentStore::write() {
     lock.emplace(file_);
     refresh();
   } catch (const LockHeld& error) {
-    // Nothing is lost, so the user need not do it again.
-    displays_.vn_display_error(error.held() +
-                               "; this session keeps the change, and writes it with its next "
-                               "record that can be written, or at its end");
-    return false;
+    return Unwritten{.cause = error.held(), .lock_held = true};
   } catch (const Error& error) {
-    return shown(error);
+    return Unwritten{.cause = error.what()};
   }
-  if (damaged_) return false;
-  // Outside the catch, since what a change throws is not the store's failure.
-  Records records = stored_;
-  for (const auto& [name, unsaved] : unsaved_) {
-    const auto found = records.find(name);
-    std::optional<Value> record =
-        unsaved.over(found == records.end() ? std::nullopt : std::optional(found->second));
-    if (record) records[name] = std::move(*record);
-  }
-  try {
-    std::string text = "(store";
-    for (const auto& [name, value] : records) {
-      text += "\n  " + print(List{Symbol{"record"}, name.first, name.second, value});
+  if (damaged_) return Unwritten{};
+  dropped.clear();
+  Records records = made(stored_, &dropped);
+  if (records != stored_) {
+    try {
+      std::string text = "(store";
+      for (const auto& [name, value] : records) {
+        text += "\n  " + print(List{Symbol{"record"}, name.first, name.second, value});
+      }
+      if (const std::string note = write_file(file_, text + ")\n", faults_); !note.empty())
+        displays_.warn(note);
+    } catch (const Error& error) {
+      return Unwritten{.cause = error.what()};
     }
-    if (const std::string note = write_file(file_, text + ")\n", faults_); !note.empty())
-      displays_.warn(note);
-  } catch (const Error& error) {
-    return shown(error);
+    stored_ = std::move(records);
   }
-  stored_ = std::move(records);
-  unsaved_.clear();
-  return true;
+  return written();
 }
 
 }  // namespace standin

@@ -32,22 +32,43 @@ class PersistentStore : public PersistentData {
   using Name = std::pair<std::string, std::string>;
   using Records = std::map<Name, Value>;
 
-  // What this host did to a record that is not written yet: the record that it set, if any, and
-  // the changes that it made after that, in their order. They are made again to the record as the
-  // file holds it when it is written, so that what other hosts wrote into it meanwhile stays.
-  struct Unsaved {
+  // One thing that this host did to a record that is not written yet: the record that it set, or
+  // a change. Each is made again to the record as the file holds it when it is written, so that
+  // what other hosts wrote into it meanwhile stays.
+  struct Step {
     std::optional<Value> set;
-    std::vector<Change> changes;
-
-    std::optional<Value> over(std::optional<Value> record) const;
+    Change change;
+    // The record as the file held it when this was first made, which is what the user saw.
+    std::optional<Value> seen;
+    // Whether the call that made it has returned: from then on, what another host stores in the
+    // record counts as later than this, and a step that is made again must not undo it.
+    bool kept = false;
+  };
+  using Steps = std::vector<Step>;
+  // Why the records could not be written; empty where that was said already.
+  struct Unwritten {
+    std::string cause;
+    bool lock_held = false;
   };
 
+  // The steps made over the stored record, which is `stored` as well. Each field of a property
+  // list that a kept step would change where the file no longer holds what that step saw stays as
+  // stored, and `dropped` gets a text that says so; a record that is no property list is one field.
+  std::optional<Value> made_over(const Name& name, const Steps& steps,
+                                 const std::optional<Value>& stored,
+                                 std::vector<std::string>* dropped) const;
+  // The records as the unsaved steps make them over `records`.
+  Records made(Records records, std::vector<std::string>* dropped) const;
+  std::optional<Value> stored_record(const Name& name) const;
+  // Writes the steps that wait, the new one among them; false when that failed, which it has
+  // shown, and then each is kept for a later write.
+  bool keep();
   void refresh();
   // Whether the file is a link that leads nowhere, which it says the first time.
   bool leads_nowhere();
-  // Writes the records with the unsaved ones made over them, under the file's lock; false when
-  // that failed, which it has shown.
-  bool write();
+  // Writes the records with the unsaved ones made over them, under the file's lock; where nothing
+  // changes, nothing is written and no lock is taken.
+  std::optional<Unwritten> write();
   Records read() const;
 
   Path file_;
@@ -57,7 +78,7 @@ class PersistentStore : public PersistentData {
   Records stored_;
   // Set or changed but not yet written, since the file was locked or could not be written: they go
   // with the next record that is.
-  std::map<Name, Unsaved> unsaved_;
+  std::map<Name, Steps> unsaved_;
   bool damaged_ = false;
   bool dangling_reported_ = false;
   std::optional<std::string> failure_;
