@@ -52,7 +52,11 @@ class PersistentData : public Interface {
   virtual std::optional<Value> vn_get_persistent_data(const std::string& application,
                                                       const std::string& key) = 0;
   // Replaces the whole record and no other: records that other hosts wrote meanwhile stay. False
-  // when it could not be kept. A store that holds that record already is not written.
+  // when it could not be kept. A store that holds that record already is not written, so that a
+  // store that a group shares keeps its owner, and one that this user may not write gives no
+  // error. A record that cannot be written now (another host holds the store) may be kept to be
+  // written later; where another host stores that record anew before then, the kept one is
+  // dropped whole, and the host tells the user which record it dropped and why.
   virtual bool vn_set_persistent_data(const std::string& application, const std::string& key,
                                       Value record) = 0;
 
@@ -78,14 +82,15 @@ class PersistentData : public Interface {
   // it makes of the stored record. So `change` may run more than once, also after this call has
   // returned, while the host runs: it depends on its argument and on what it holds by value alone,
   // calls nothing of the host, and gives the same for the same record. An exception from it
-  // leaves this call, with nothing written or kept of this change. Made again once this call has
-  // returned, it does not undo what another host stored after it was first made: of a record that
-  // is a property list, each field that it would change where the store no longer holds what the
-  // record held when the change was first made keeps the stored value, and the host tells the
-  // user which field, the value that stays and why; the change's other fields are written. A
-  // record that was not there then held no field; one that is no property list is one field. A
-  // record that the host set to be written later is dropped so, as a whole. Where what it makes is
-  // the record as stored, nothing is written.
+  // leaves this call, with nothing written or kept of this change.
+  //
+  // Made again after this call has returned, a kept change does not undo what another host stored
+  // after it was first made. Where the record is a property list, each field that the change would
+  // change, and whose stored value is no longer the one that the record held when the change was
+  // first made, keeps the stored value, and the host tells the user which field it left, the value
+  // that stays and why; the change's other fields are written. A record that was not there then
+  // held no field; one that is no property list counts as one field. Where what the change makes
+  // is the record as stored, nothing is written.
   //
   // The module's changes throw nothing but `std::bad_alloc`, when the memory runs out. A kept
   // change that throws so when it is made again leaves the call that made it again, of this
