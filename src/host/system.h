@@ -52,11 +52,18 @@ class PersistentData : public Interface {
   virtual std::optional<Value> vn_get_persistent_data(const std::string& application,
                                                       const std::string& key) = 0;
   // Replaces the whole record and no other: records that other hosts wrote meanwhile stay. False
-  // when it could not be kept. A store that holds that record already is not written, so that a
-  // store that a group shares keeps its owner, and one that this user may not write gives no
-  // error. A record that cannot be written now (another host holds the store) may be kept to be
-  // written later; where another host stores that record anew before then, the kept one is
-  // dropped whole, and the host tells the user which record it dropped and why.
+  // when it could not be written now, which the store has told the user, also where it keeps the
+  // record to write it later. A store that holds that record already, by `Value::operator==`, is
+  // not written, so that a store that a group shares keeps its owner, and one that this user may
+  // not write gives no error.
+  //
+  // It may wait for a lock that another host holds, for a time of the host's choosing (the
+  // stand-in waits 5 s). A record that cannot be written now (another host holds the store) may be
+  // kept to be written later: with the next record that this host writes, and at its end. It
+  // replaces what this host kept of that record before. Where the store no longer holds, when it is
+  // written, what the store held when it was set (another host stored that record anew), the kept
+  // one is dropped whole, and the host says so by an error (`Displays::vn_display_error`) that
+  // names the record.
   virtual bool vn_set_persistent_data(const std::string& application, const std::string& key,
                                       Value record) = 0;
 
@@ -69,8 +76,8 @@ class PersistentData : public Interface {
   // that moment. So the module, which changes only what its user changed of a record and what the
   // add-on holds, keeps what another host wrote into the rest meanwhile, also at the same moment;
   // `vn_get_persistent_data` followed by `vn_set_persistent_data` would lose it. Other records
-  // stay, and the result is as for `vn_set_persistent_data`: false when it could not be kept, which
-  // the store has told the user; it may wait for a lock that another host holds, as
+  // stay, and the result is as for `vn_set_persistent_data`: false when it could not be written
+  // now, which the store has told the user; it may wait for a lock that another host holds, as
   // `vn_set_persistent_data` does. The module calls it at the defaults dialog's OK, and at
   // activation for the main window's first size where none is stored. At the defaults' OK it also
   // writes the default material as the add-on holds it, over the stored one: the material is the
@@ -85,12 +92,15 @@ class PersistentData : public Interface {
   // leaves this call, with nothing written or kept of this change.
   //
   // Made again after this call has returned, a kept change does not undo what another host stored
-  // after it was first made. Where the record is a property list, each field that the change would
-  // change, and whose stored value is no longer the one that the record held when the change was
-  // first made, keeps the stored value, and the host tells the user which field it left, the value
-  // that stays and why; the change's other fields are written. A record that was not there then
-  // held no field; one that is no property list counts as one field. Where what the change makes
-  // is the record as stored, nothing is written.
+  // after it was first made. Its baseline is the record as the store held it when the change was
+  // first made, not counting what this host kept of it. Where the record is a property list (of
+  // keyword and value pairs; NIL and no record are empty ones), each field that the change would
+  // change in the record that it is made over, and whose stored value is no longer the
+  // baseline's, keeps the stored value; the host says by an error which field it left, the value
+  // that stays and why, and writes the change's other fields. Where the baseline, the stored
+  // record or what the change makes is no property list, the record counts as one field. Where
+  // what the change makes is the record as stored, nothing is written. Several changes kept of one
+  // record are made in their order, each with its own baseline.
   //
   // The module's changes throw nothing but `std::bad_alloc`, when the memory runs out. A kept
   // change that throws so when it is made again leaves the call that made it again, of this
