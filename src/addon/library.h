@@ -120,8 +120,9 @@ class Library : public Interface {
  public:
   // Stores the object as an entry, and closes the icon window. Fails for another kind of object,
   // a group that does not exist, a name that is no base name, a group that may not be changed, and
-  // a catalogue that is gone; these checks come first. An entry that would be replaced by what
-  // it holds already, the same text in the host's entry format, is not written.
+  // a catalogue that is gone; these checks, the refusal of a name that exists among them, come
+  // first. An entry that would be replaced by what it holds already, the same text in the host's
+  // entry format, is not written.
   virtual void kx_catalog_save(const SaveRequest& request) = 0;
   // Whether only the company's own groups may be changed.
   virtual bool kx_catalog_inq_modifications_only_for_company() = 0;
@@ -159,9 +160,10 @@ class Favorites : public Interface {
   // since they may be mended, or when they cannot be written. The module's favourites commands
   // add the last part's path (`*kx-catalog-g-titel*` or `*kx-catalog-parameter-verz*` of
   // `addon/variables.h`), not what the browser shows. Where the table lost and gained nothing
-  // since it was read or last written, or the stored favourites hold what it would make of them
-  // already, nothing is written: a file that a group shares keeps its owner, and one that may not
-  // be written is no error. After a write, the favourites that it wrote count as read.
+  // since it was read or last written, nothing is read or written, and it does not fail; where the
+  // stored favourites hold what it would make of them already, nothing is written: a file that a
+  // group shares keeps its owner, and one that may not be written is no error. After a write, the
+  // table holds the favourites as stored, as after a read, and they count as read.
   virtual void kx_cat_uict_write_favorites(const std::string& table) = 0;
   // Whether the table, as read, holds the path.
   virtual bool kx_cat_uict_object_is_favorite(const std::string& table, const std::string& key) = 0;

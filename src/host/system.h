@@ -59,11 +59,12 @@ class PersistentData : public Interface {
   //
   // It may wait for a lock that another host holds, for a time of the host's choosing (the
   // stand-in waits 5 s). A record that cannot be written now (another host holds the store) may be
-  // kept to be written later: with the next record that this host writes, and at its end. It
-  // replaces what this host kept of that record before. Where the store no longer holds, when it is
-  // written, what the store held when it was set (another host stored that record anew), the kept
-  // one is dropped whole, and the host says so by an error (`Displays::vn_display_error`) that
-  // names the record.
+  // kept to be written later, which the host says by an error: with the next record that this host
+  // writes, and at its end. It replaces what this host kept of that record before. Where the store
+  // no longer holds, when it is written, what the store held when it was set (another host stored
+  // that record anew), the kept one is dropped whole, and the host says so by an error
+  // (`Displays::vn_display_error`) that names the record; changes kept of it after it are still
+  // made, over the record as stored.
   virtual bool vn_set_persistent_data(const std::string& application, const std::string& key,
                                       Value record) = 0;
 
@@ -94,13 +95,13 @@ class PersistentData : public Interface {
   // Made again after this call has returned, a kept change does not undo what another host stored
   // after it was first made. Its baseline is the record as the store held it when the change was
   // first made, not counting what this host kept of it. Where the record is a property list (of
-  // keyword and value pairs; NIL and no record are empty ones), each field that the change would
-  // change in the record that it is made over, and whose stored value is no longer the
-  // baseline's, keeps the stored value; the host says by an error which field it left, the value
-  // that stays and why, and writes the change's other fields. Where the baseline, the stored
-  // record or what the change makes is no property list, the record counts as one field. Where
-  // what the change makes is the record as stored, nothing is written. Several changes kept of one
-  // record are made in their order, each with its own baseline.
+  // keyword and value pairs; NIL and no record are empty ones, and a field that is missing holds
+  // NIL), each field that the change would change in the record that it is made over, and whose
+  // stored value is no longer the baseline's, keeps the stored value; the host says by an error
+  // which field it left, the value that stays and why, and writes the change's other fields. Where
+  // the baseline, the stored record or what the change makes is no property list, the record counts
+  // as one field. Where what the change makes is the record as stored, nothing is written. Several
+  // changes kept of one record are made in their order, each with its own baseline.
   //
   // The module's changes throw nothing but `std::bad_alloc`, when the memory runs out. A kept
   // change that throws so when it is made again leaves the call that made it again, of this

@@ -31,11 +31,14 @@ std::vector<std::string> FavoritesFile::keys() const {
 
 void FavoritesFile::kx_cat_uict_read_favorites(const std::string& table) {
   host_.faults.check("read favorites");
+  take(table, keys());
+}
+
+void FavoritesFile::take(const std::string& table, std::vector<std::string> stored) {
   std::vector<List> rows;
-  std::vector<std::string> read = keys();
-  for (const std::string& key : read) rows.push_back({key});
+  for (const std::string& key : stored) rows.push_back({key});
   host_.tables.create(table, {"object"}, std::move(rows));
-  read_[table] = std::move(read);
+  read_[table] = std::move(stored);
 }
 
 // Between the reading and the writing, a dialog may have asked a question while other hosts
@@ -68,15 +71,13 @@ void FavoritesFile::kx_cat_uict_write_favorites(const std::string& table) {
   for (const std::string& key : wanted) {
     if (!holds(before, key) && !holds(favourites, key)) favourites.push_back(key);
   }
-  if (favourites == stored) {
-    read_[table] = std::move(favourites);
-    return;
-  }
+  if (favourites == stored) return take(table, std::move(favourites));
   std::string text = "(favorites";
   for (const std::string& key : favourites) text += "\n  " + print(key);
   if (const std::string note = write_file(file_, text + ")\n", host_.faults); !note.empty())
     host_.terminal.warn(note);
-  read_[table] = std::move(favourites);
+  // What other hosts added meanwhile is in the table too, so that a later write keeps it.
+  take(table, std::move(favourites));
 }
 
 bool FavoritesFile::kx_cat_uict_object_is_favorite(const std::string& table,

@@ -19,6 +19,8 @@ class FavoritesFile : public Favorites {
 
   // As the file has them; fails when it is damaged.
   std::vector<std::string> keys() const;
+  // Makes the table anew from the favourites as stored, which count as read from then on.
+  void take(const std::string& table, std::vector<std::string> stored);
 
  private:
   Host& host_;
