@@ -257,8 +257,13 @@ TEST_F(Program, RefusesAtTheEndToSaveWhereALinkNowLeadsIntoTheHome) {
       std::ofstream pipe(files / "pipe");
       pipe << "(panel)\n" << std::flush;
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (text("output").find("No panel is open.") == std::string::npos &&
-             std::chrono::steady_clock::now() < deadline) {
+      // The program may not have made its output file yet.
+      const auto answered = [&] {
+        std::error_code missing;
+        return fs::exists(files / "output", missing) &&
+               text("output").find("No panel is open.") != std::string::npos;
+      };
+      while (!answered() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
       link();
