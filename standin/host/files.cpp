@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -72,7 +73,8 @@ constexpr std::chrono::seconds lock_patience{5};
 std::string random_name(std::string_view prefix) {
   std::uint64_t value = 0;
   if (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
-    static std::uint64_t count = 0;
+    // Atomic, since hosts in one process may write at once.
+    static std::atomic<std::uint64_t> count = 0;
     value =
         static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
         (static_cast<std::uint64_t>(getpid()) << 40) ^ ++count;
