@@ -134,7 +134,7 @@ TEST_F(Program, SavesNothingWhenItCannotStart) {
   EXPECT_EQ(run("--save nowhere/saved"), 2);
   EXPECT_EQ(text("errors"),
             "error: --save nowhere/saved: cannot be written: nowhere does not exist; nothing has "
-            "run\n");
+            "run: give --save a file that may be written\n");
   EXPECT_EQ(run("--help"), 0);
   EXPECT_THAT(text("output"), HasSubstr("--settings FILE"));
 

@@ -107,7 +107,8 @@ int run_program(const Options& options, std::istream& input, Console::User user,
       try {
         check_writable(*options.save);
       } catch (const Error& error) {
-        throw Error("--save " + std::string(error.what()) + "; nothing has run");
+        throw Error("--save " + std::string(error.what()) +
+                    "; nothing has run: give --save a file that may be written");
       }
     }
     if (options.script) script = read_file(*options.script);
