@@ -263,7 +263,7 @@ void Console::handle(const Input& input) {
                 "; (menu) lists the commands, help the input");
   }
   // Settings piped in, as a model can be, are named as the SCRIPT that holds them would be.
-  if (!loop.has_action() && datum.at(0).keyword())
+  if (!loop.has_action() && kind_of(datum) == FileKind::settings)
     throw Error("there is no input " + print_brief(datum) + looks_like(FileKind::settings));
   if (!loop.has_action() && !datum.symbol() && !datum.items().empty() && !is_answer_form(datum))
     throw Error("there is no input " + print_brief(datum) + "; help lists the input");

@@ -52,11 +52,12 @@ std::optional<Path> save_elsewhere(Host& host, const Options& options) {
   try {
     for (int attempt = 0; attempt < 100; ++attempt) {
       elsewhere.save = folder / (random_name("catalog-host-model-") + ".lisp");
+      // A temporary folder inside the home would put the model among the home's own files.
       if (save_is_the_homes(elsewhere)) return std::nullopt;
       if (create_file(*elsewhere.save, text, host.faults)) return elsewhere.save;
     }
   } catch (const Error&) {
-    // Said as a file that could not be made.
+    // The caller says that no file could be made for the model.
   }
   return std::nullopt;
 }

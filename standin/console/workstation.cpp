@@ -76,10 +76,13 @@ FileKind kind_of(const std::string& text) {
   } catch (const Error&) {
     return FileKind::other;
   }
-  if (!first) return FileKind::other;
-  if (first->symbol()) return FileKind::script;
-  const Value& head = first->at(0);
-  if (head.is_symbol("model")) return first->items().size() > 1 ? FileKind::model : FileKind::other;
+  return first ? kind_of(*first) : FileKind::other;
+}
+
+FileKind kind_of(const Value& first) {
+  if (first.symbol()) return FileKind::script;
+  const Value& head = first.at(0);
+  if (head.is_symbol("model")) return first.items().size() > 1 ? FileKind::model : FileKind::other;
   if (head.keyword()) return FileKind::settings;
   for (const char* input :
        {"pick", "choose", "direction", "axis", "move", "panel", "menu", "catalog"}) {

@@ -13,6 +13,8 @@ namespace standin {
 // script begins with a command or another input.
 enum class FileKind { other, model, settings, script };
 FileKind kind_of(const std::string& text);
+// The same of one input, which may be such a first form.
+FileKind kind_of(const Value& first);
 // Ends an error about a file that looks like that kind, with where such a file is given.
 std::string looks_like(FileKind kind);
 
