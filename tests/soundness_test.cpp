@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -14,6 +15,8 @@
 
 namespace standin {
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::string example_model = read_file(EXAMPLES_DIR "/rig.lisp");
 const std::string example_settings = read_file(EXAMPLES_DIR "/settings.lisp");
@@ -186,6 +189,7 @@ class Monkey {
   void play() {
     LiveInput input([this] {
       if (!desk_.dialog_is_open()) check_and_begin();
+      expect_unchanged_files_not_written();
       if (testing::Test::HasFailure()) return std::string();
       return inputs_-- > 0 ? note(next_input()) : desk_.dialog_is_open() ? "cancel" : "";
     });
@@ -238,6 +242,34 @@ class Monkey {
       }
       return true;
     });
+  }
+
+  // A write that changes nothing writes nothing: a file of the home that holds what it held before
+  // the last input is the same file, not one renamed into its place, which would take another
+  // owner, and fail where the file may only be read. Looked at after each input, since the loads of
+  // one dialog may change a record and change it back.
+  void expect_unchanged_files_not_written() {
+    std::map<Path, std::pair<ino_t, std::string>> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator at(desk_.files() / "home", error), end;
+         !error && at != end; at.increment(error)) {
+      struct stat status {};
+      if (!at->is_regular_file() || stat(at->path().c_str(), &status) != 0) continue;
+      // Every write renames a new file into place, so a file of the same inode is not written, and
+      // only one of another inode is read.
+      const auto before = files_.find(at->path());
+      if (before != files_.end() && before->second.first == status.st_ino) {
+        files.insert(*before);
+        continue;
+      }
+      std::string text = read_file(at->path());
+      if (before != files_.end()) {
+        EXPECT_NE(text, before->second.second) << at->path() << " is written anew unchanged\n"
+                                               << run_;
+      }
+      files[at->path()] = {status.st_ino, std::move(text)};
+    }
+    files_ = std::move(files);
   }
 
   std::string note(std::string input) {
@@ -371,6 +403,8 @@ class Monkey {
   std::string run_;
   std::string model_;
   std::set<std::uint64_t> nodes_;
+  // Each file of the home by its inode and text, as the last input left it.
+  std::map<Path, std::pair<ino_t, std::string>> files_;
   bool may_change_ = false;
   bool may_delete_ = false;
   bool shown_aside_ = false;
@@ -487,7 +521,6 @@ Outcome run_apart(const Options& options, const Path& errors_file) {
 
 // Where the program's files belong: a pipe, a device, a directory or a link that leads nowhere.
 TEST(Soundness, AFileThatIsNoFileIsReportedAndLeftAlone) {
-  namespace fs = std::filesystem;
   Desk desk(example_model, example_settings);
   desk.run(
       "LoadStandardPart (choose \"normteile/screws/din933\" 1) AddFavoriteStandardPart yes ok "
