@@ -422,36 +422,66 @@ class Held {
 
 // Hosts A and B have the defaults dialog open, and say OK while the store is locked, as by a third
 // host's slow write: each is waiting for the lock before the test lets it go, so each write comes
-// after the other host's OK. Both users' changes are kept.
-TEST(SharedHome, DefaultsThatTwoHostsSetAtOnceAreBothKept) {
-  const Scratch files;
-  make_home(files);
-  const Path lock = files / "home/.store.lisp.lock";
-  std::vector<std::unique_ptr<Running>> hosts;
-  for (const char* change : {":use-ansi", ":meld :off"}) {
-    hosts.push_back(std::make_unique<Running>(Texts{"--home", (files / "home").string()},
-                                              files / ("host" + std::to_string(hosts.size()))));
-    hosts.back()->give("DefaultsStandardPart " + std::string(change) + "\n(panel)\n");
-    ASSERT_TRUE(hosts.back()->await(panel_shown)) << hosts.back()->output();
+// after the other host's OK. Changes of different fields are both kept. Of two changes of one
+// field the later write finds the other's value stored after its OK, which stays, and its host
+// says so, whichever gets the lock first: a change that waited a moment is as one that was kept.
+TEST(SharedHome, DefaultsThatTwoHostsSetAtOnceAreBothKeptOrSaidSo) {
+  const std::tuple<std::string, std::string, std::vector<std::string>> cases[] = {
+      {":use-ansi",
+       ":meld :off",
+       {":message_unknown_material nil :exact_models nil :standards \"ANSI\""}},
+      {":use-ansi", ":use-jis", {":standards \"ANSI\")", ":standards \"JIS\")"}},
+  };
+  for (const auto& [first, second, results] : cases) {
+    SCOPED_TRACE(first + " and " + second);
+    const Scratch files;
+    make_home(files);
+    EXPECT_EQ(run(files, "DefaultsStandardPart ok\n").status, 0);
+    const Path lock = files / "home/.store.lisp.lock";
+    std::vector<std::unique_ptr<Running>> hosts;
+    for (const std::string& change : {first, second}) {
+      hosts.push_back(std::make_unique<Running>(Texts{"--home", (files / "home").string()},
+                                                files / ("host" + std::to_string(hosts.size()))));
+      hosts.back()->give("DefaultsStandardPart " + change + "\n(panel)\n");
+      ASSERT_TRUE(hosts.back()->await(panel_shown)) << hosts.back()->output();
+    }
+    {
+      const Held held(lock);
+      for (const auto& host : hosts) host->give("ok\n");
+      const auto waiting = [&] {
+        return std::ranges::all_of(hosts, [&](const auto& host) { return host->has_open(lock); });
+      };
+      // Within the seconds for which a host waits for a lock.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+      while (!waiting() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_TRUE(waiting()) << "both hosts wait for the lock";
+    }
+    std::string errors;
+    int told = 0;
+    for (std::size_t host = 0; host < hosts.size(); ++host) {
+      const int status = hosts[host]->finish();
+      const std::string said = read_file(files / ("host" + std::to_string(host)));
+      told += status;
+      errors += said;
+      EXPECT_EQ(status, said.empty() ? 0 : 1) << said;
+    }
+    const std::string store = read_file(files / "home/store.lisp");
+    if (results.size() == 1) {
+      EXPECT_EQ(errors, "");
+      EXPECT_THAT(store, HasSubstr(results.front()));
+    } else {
+      EXPECT_EQ(told, 1) << errors;
+      const bool jis = store.find(results.back()) != std::string::npos;
+      EXPECT_THAT(store, HasSubstr(results[jis ? 1 : 0]));
+      EXPECT_THAT(errors, testing::MatchesRegex(
+                              std::string("error: stdin:3: [^\n]*store.lisp: this session's change "
+                                          "of :standards in \"Quorvantis_standard_parts\" to ") +
+                              (jis ? "\"ANSI\"" : "\"JIS\"") + " is dropped: another host stored " +
+                              (jis ? "\"JIS\"" : "\"ANSI\"") +
+                              " there after the change was made, and that stays\n"));
+    }
   }
-  {
-    const Held held(lock);
-    for (const auto& host : hosts) host->give("ok\n");
-    const auto waiting = [&] {
-      return std::ranges::all_of(hosts, [&](const auto& host) { return host->has_open(lock); });
-    };
-    // Within the seconds for which a host waits for a lock.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-    while (!waiting() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(waiting()) << "both hosts wait for the lock";
-  }
-  for (std::size_t host = 0; host < hosts.size(); ++host) {
-    EXPECT_EQ(hosts[host]->finish(), 0) << read_file(files / ("host" + std::to_string(host)));
-    EXPECT_EQ(read_file(files / ("host" + std::to_string(host))), "");
-  }
-  EXPECT_THAT(read_file(files / "home/store.lisp"),
-              HasSubstr(":message_unknown_material nil :exact_models nil :standards \"ANSI\""));
 }
 
 // Two hosts at once, since each waits some seconds for the lock.
@@ -601,6 +631,64 @@ TEST(SharedHome, AKeptChangeLeavesWhatAnotherHostStoredAfterIt) {
   }
 }
 
+// What another host or an administrator does to the defaults record while A's change is kept,
+// and what A then says at its end: only what happens. A record that went stays gone, never one of
+// nils; a field that the module does not write stays, and is named nowhere; a record that is no
+// property list stays, named by its value; and a field that A's later OK writes after all is not
+// said to be left.
+TEST(SharedHome, AKeptChangeSaysOnlyWhatHappens) {
+  const std::string defaults =
+      "(:default_material \"steel\" :future_option t "
+      ":message_unknown_material t :exact_models nil :standards \"DIN\")";
+  const auto store_of = [](const std::string& record) {
+    return "(store\n  (record \"ALL\" \"KX-CATALOG-MAIN-DS\" (:size (:width 730 :height 650)))" +
+           (record.empty()
+                ? ""
+                : "\n  (record \"Quorvantis\" \"Quorvantis_standard_parts\" " + record + ")") +
+           ")\n";
+  };
+  struct Case {
+    std::string meanwhile;  // the store as another host or an administrator leaves it
+    std::string then;       // what A's user does after that
+    std::string stored;     // the store at A's end
+    std::string said;       // what A says after the change was kept
+  };
+  const std::string dropped =
+      "error: [^\n]*store.lisp: this session's change of "
+      "\"Quorvantis_standard_parts\" is dropped: another host ";
+  const std::string future =
+      "(:default_material \"steel\" :future_option 2 "
+      ":message_unknown_material t :exact_models nil :standards ";
+  const Case cases[] = {
+      {store_of(""), "", store_of(""),
+       dropped + "removed that record after it was made, and it stays removed\n"},
+      {store_of(future + "\"DIN\")"), "", store_of(future + "\"ANSI\")"), ""},
+      {store_of("(1 2 3)"), "", store_of("(1 2 3)"),
+       dropped + "stored \\(1 2 3\\) there after it was made, and that stays\n"},
+      {store_of(future + "\"JIS\")"), "DefaultsStandardPart :use-ansi ok\n",
+       store_of(future + "\"ANSI\")"), ""},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.meanwhile + each.then);
+    const Scratch files;
+    make_home(files);
+    files.write("home/store.lisp", store_of(defaults));
+    std::optional<Held> store_lock(files / "home/.store.lisp.lock");
+    Running setting({"--home", (files / "home").string()}, files / "a.errors");
+    setting.give("DefaultsStandardPart :use-ansi\nok\n" + show);
+    ASSERT_TRUE(setting.await(shown)) << setting.output();
+    store_lock.reset();
+    files.write("home/store.lisp", each.meanwhile);
+    setting.give(each.then);
+    EXPECT_EQ(setting.finish(), 1);
+    EXPECT_EQ(read_file(files / "home/store.lisp"), each.stored);
+    EXPECT_THAT(read_file(files / "a.errors"),
+                testing::MatchesRegex("error: stdin:2: [^\n]*; this session keeps the change, "
+                                      "[^\n]*\n" +
+                                      each.said));
+  }
+}
+
 // A lock that is still held at the end loses the change, which is said once, with the cause.
 TEST(SharedHome, ALockStillHeldAtTheEndIsSaidOnce) {
   const Scratch files;
@@ -683,6 +771,39 @@ TEST(SharedHome, WhatChangesNothingWritesNothing) {
     EXPECT_EQ(again.errors, errors);
     EXPECT_EQ(read_file(file), before);
     fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+  }
+}
+
+// A defaults OK changes only the fields that differ, in their place: a field that this module does
+// not write, as another version of it may leave, stays, and the same values in another order are
+// the same record, so an OK that changes nothing writes nothing, also to a read-only file.
+TEST(SharedHome, ADefaultsOkKeepsWhatItDoesNotChange) {
+  const std::string records[] = {
+      "(:default_material \"steel\" :message_unknown_material t :exact_models nil :standards "
+      "\"DIN+DIN-EN\" :future_option t)",
+      "(:standards \"DIN+DIN-EN\" :exact_models nil :default_material \"steel\" "
+      ":message_unknown_material t)",
+  };
+  for (const std::string& record : records) {
+    SCOPED_TRACE(record);
+    const Scratch files;
+    make_home(files);
+    const std::string store =
+        "(store\n  (record \"ALL\" \"KX-CATALOG-MAIN-DS\" (:size (:width 730 :height 650)))\n"
+        "  (record \"Quorvantis\" \"Quorvantis_standard_parts\" " +
+        record + "))\n";
+    const Path file = files.write("home/store.lisp", store);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const Outcome unchanged = run(files, "DefaultsStandardPart ok\n");
+    EXPECT_EQ(unchanged.status, 0) << unchanged.errors;
+    EXPECT_EQ(read_file(file), store);
+
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    const Outcome changed = run(files, "DefaultsStandardPart :use-ansi ok\n");
+    EXPECT_EQ(changed.status, 0) << changed.errors;
+    std::string ansi = store;
+    ansi.replace(ansi.find("DIN+DIN-EN"), 10, "ANSI");
+    EXPECT_EQ(read_file(file), ansi);
   }
 }
 

@@ -121,8 +121,10 @@ class Library : public Interface {
   // Stores the object as an entry, and closes the icon window. Fails for another kind of object,
   // a group that does not exist, a name that is no base name, a group that may not be changed, and
   // a catalogue that is gone; these checks, the refusal of a name that exists among them, come
-  // first. An entry that would be replaced by what it holds already, the same text in the host's
-  // entry format, is not written.
+  // first. An entry that would be replaced by what it holds already is not written: the same text
+  // in the host's entry format, or, for a host whose entries are no text, an entry that its own
+  // store finds equal in all that it stores of it (the object's contents, name, icon and
+  // attributes), not merely the same name.
   virtual void kx_catalog_save(const SaveRequest& request) = 0;
   // Whether only the company's own groups may be changed.
   virtual bool kx_catalog_inq_modifications_only_for_company() = 0;
@@ -159,10 +161,14 @@ class Favorites : public Interface {
   // host changed meanwhile stays. Fails, and writes nothing, when the stored ones are damaged,
   // since they may be mended, or when they cannot be written. The module's favourites commands
   // add the last part's path (`*kx-catalog-g-titel*` or `*kx-catalog-parameter-verz*` of
-  // `addon/variables.h`), not what the browser shows. Where the table lost and gained nothing
-  // since it was read or last written, nothing is read or written, and it does not fail; where the
-  // stored favourites hold what it would make of them already, nothing is written: a file that a
-  // group shares keeps its owner, and one that may not be written is no error. After a write, the
+  // `addon/variables.h`), not what the browser shows. A table is a set of paths: one that it holds
+  // twice counts once and is stored once, and one that the stored favourites hold twice stays as
+  // stored unless the table lost it. A table that was never read has lost nothing: it adds what it
+  // holds and removes nothing. Where the table lost
+  // and gained nothing since it was read or last written, nothing is read or written, the table
+  // stays as it is, and it does not fail; where the stored favourites hold what it would make of
+  // them already, nothing is written: a file that a group shares keeps its owner, and one that may
+  // not be written is no error. After a write, also one that wrote nothing for that reason, the
   // table holds the favourites as stored, as after a read, and they count as read.
   virtual void kx_cat_uict_write_favorites(const std::string& table) = 0;
   // Whether the table, as read, holds the path.

@@ -80,6 +80,40 @@ Defaults stored_over(Defaults defaults, const std::optional<Value>& record) {
   return defaults;
 }
 
+// Whether the record is a list of keyword and value pairs, NIL among them.
+bool is_property_list(const Value& record) {
+  if (!record) return true;
+  const List& items = record.items();
+  if (items.empty() || items.size() % 2 != 0) return false;
+  for (std::size_t at = 0; at < items.size(); at += 2) {
+    if (!items[at].keyword()) return false;
+  }
+  return true;
+}
+
+// The record with each field given its value where it holds another, in its place: fields that
+// this module does not write, as another version of it may, stay, and so does the order, so that
+// the same values make the same record and nothing is written. A field that the record lacks is
+// added only to hold something, since a missing field holds NIL already. What is no record, or
+// no property list, is made anew, in the order of `fields`.
+Value with_fields(const std::optional<Value>& record, const List& fields) {
+  if (!record || !is_property_list(*record)) return fields;
+  List items = *record ? record->items() : List();
+  for (std::size_t field = 0; field + 1 < fields.size(); field += 2) {
+    const std::string& key = fields[field].keyword()->name;
+    const Value& value = fields[field + 1];
+    std::size_t held = 0;
+    while (held < items.size() && !items[held].is_keyword(key)) held += 2;
+    if (held < items.size()) {
+      items[held + 1] = value;
+    } else if (value) {
+      items.push_back(fields[field]);
+      items.push_back(value);
+    }
+  }
+  return items;
+}
+
 }  // namespace
 
 void read_stored_settings(Module& module) {
@@ -111,17 +145,16 @@ void change_defaults(Module& module, const Defaults& shown, const Defaults& chos
   if (!persistence_is_on(module)) return set_session_defaults(module, changed(session));
 
   // Made over the record as the store holds it under its lock, so that another host's OK that
-  // comes just before this write cannot be lost. The record is written whole, its material the
-  // session's.
+  // comes just before this write cannot be lost. Its material is the session's.
   module.persistent_data.change_persistent_data(
       application(module), defaults_key,
       [session, changed, material = module.get(material_field.variable)](
           const std::optional<Value>& record) -> Value {
         const Defaults defaults = changed(stored_over(session, record));
-        return List{Keyword{material_field.key},       material,
-                    Keyword{warning_field.key},        defaults.warn_unknown_material,
-                    Keyword{representation_field.key}, defaults.simplified,
-                    Keyword{standards_field.key},      defaults.standard};
+        return with_fields(record,
+                           {Keyword{material_field.key}, material, Keyword{warning_field.key},
+                            defaults.warn_unknown_material, Keyword{representation_field.key},
+                            defaults.simplified, Keyword{standards_field.key}, defaults.standard});
       });
   set_session_defaults(module, current_defaults(module));
 }

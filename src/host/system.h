@@ -43,28 +43,50 @@ class System : public Interface {
 // Property lists that outlast the host, under an application and a key. Several hosts, each of
 // another user or the same, may share one store at once. It reports its own failures to the user
 // and does not throw, but for what a change given to `change_persistent_data` throws.
+//
+// One rule holds for every write that waits: a write is made against what the store held when its
+// call was made, its baseline, and does not undo what another host stored after that, whether it
+// waited a moment for the lock or was kept to be written later. The baseline is the record as the
+// store held it at the call, read then without the lock; where the store could not be read then
+// (a file damaged or that may not be read, a link that leads nowhere), it is the record as this
+// host read it last, which is what its user saw, and none where it never read one. Whatever the
+// store holds when the write is made that differs from the baseline counts as another host's,
+// also a file mended, put back or moved away meanwhile. The baseline never counts what this host
+// kept of that record before: several changes of one record each have their own, and are made in
+// their order.
+//
+// A record is a property list where it is NIL or a list of keyword and value pairs; a field that
+// it lacks is compared as holding NIL, since the module reads a missing field so, but is never
+// written as NIL: a field is written where a change gives it a value, and a field that stays as
+// the store has it stays missing where the store lacks it. No record is not a NIL record: a NIL
+// record set where none is stored is written, and read back as NIL.
 class PersistentData : public Interface {
  public:
   // The record as it stands in the store now, read afresh: also one that another host wrote after
   // this one started, since the module reads a record again before it shows it in a dialog and
-  // before it writes its user's changes over it. This host's own record that could not be written
-  // yet counts as newer. Empty when there is no such record.
+  // before it writes its user's changes over it. This host's own record or change that could not
+  // be written yet counts as newer: it is made over the stored record as it would be written now,
+  // so a field that it will leave gives the stored value; the user hears of that when it is
+  // written. Empty when there is no such record.
   virtual std::optional<Value> vn_get_persistent_data(const std::string& application,
                                                       const std::string& key) = 0;
   // Replaces the whole record and no other: records that other hosts wrote meanwhile stay. False
   // when it could not be written now, which the store has told the user, also where it keeps the
   // record to write it later. A store that holds that record already, by `Value::operator==`, is
-  // not written, so that a store that a group shares keeps its owner, and one that this user may
-  // not write gives no error.
+  // not written and needs no lock, so that a store that a group shares keeps its owner, and one
+  // that this user may not write, or whose lock another host holds, gives no error.
   //
   // It may wait for a lock that another host holds, for a time of the host's choosing (the
-  // stand-in waits 5 s). A record that cannot be written now (another host holds the store) may be
-  // kept to be written later, which the host says by an error: with the next record that this host
-  // writes, and at its end. It replaces what this host kept of that record before. Where the store
-  // no longer holds, when it is written, what the store held when it was set (another host stored
-  // that record anew), the kept one is dropped whole, and the host says so by an error
-  // (`Displays::vn_display_error`) that names the record; changes kept of it after it are still
-  // made, over the record as stored.
+  // stand-in waits 5 s), and then replaces the record as it stands: two hosts that set a record
+  // while both wait, as two loads a moment apart set the last part, leave the one written last. A
+  // record that cannot be written now (another host holds the store) may be kept to be written
+  // later, which the host says by an error: with the next record that this host writes, also
+  // where that one is stored already and so is not written itself, and at its end. It replaces
+  // what this host kept of that record before. A kept record, written, finds what another host
+  // stored after its call by the rule above: where the store no longer holds its baseline, it is
+  // dropped whole, and the host says so by one error (`Displays::vn_display_error`) that names the
+  // record and what stays, the value stored or that the record was removed; changes kept of it
+  // after it are still made, over the record as stored.
   virtual bool vn_set_persistent_data(const std::string& application, const std::string& key,
                                       Value record) = 0;
 
@@ -80,28 +102,37 @@ class PersistentData : public Interface {
   // stay, and the result is as for `vn_set_persistent_data`: false when it could not be written
   // now, which the store has told the user; it may wait for a lock that another host holds, as
   // `vn_set_persistent_data` does. The module calls it at the defaults dialog's OK, and at
-  // activation for the main window's first size where none is stored. At the defaults' OK it also
-  // writes the default material as the add-on holds it, over the stored one: the material is the
-  // add-on's, and the dialog neither shows nor changes it.
+  // activation for the main window's first size where none is stored. At the defaults' OK it
+  // changes each field in its place, so that fields that it does not write stay, and the same
+  // values in another order are the record as stored; it also writes the default material as the
+  // add-on holds it, over the stored one: the material is the add-on's, and the dialog neither
+  // shows nor changes it. Only a record that it makes where none is stored is in its own order.
+  //
+  // First the change is made over the record as read without the lock, at the call. Where it makes
+  // the record as stored, nothing is written, no lock is taken, the call gives true and no error,
+  // also while another host holds the lock. Else it is made again under the lock, where it gets
+  // the record as it stands then, by the rule above: each field that the change would change in
+  // the record that it is made over, and whose stored value is no longer the baseline's, keeps
+  // the stored value, and the host shows one error for each such field (`Displays`) that names the
+  // field, the value that stays (or that the field was removed) and why, and writes the change's
+  // other fields; that holds as much for a change that only waited as for one kept. Where the
+  // baseline, the stored record or what the change makes is no property list, the record counts
+  // as one field: the change is dropped whole where the store no longer holds the baseline, and one
+  // error names the value that stays. A record that the baseline held and the store no longer
+  // holds stays removed: the change is not written, and one error says that the record was
+  // removed. A field that the change does not change stays as the store has it, whatever its
+  // name; an error never names a field that the change does not change. Only what is left in the
+  // record that is written is said: where a later change of this host writes the field after
+  // all, the earlier one's field is not said to be left.
   //
   // A record that cannot be written now (another host holds the store) may be kept to be written
   // later, as by `vn_set_persistent_data`: the host then keeps `change`, makes it again to the
-  // record as it stands when it is written, and, until then, `vn_get_persistent_data` gives what
-  // it makes of the stored record. So `change` may run more than once, also after this call has
-  // returned, while the host runs: it depends on its argument and on what it holds by value alone,
-  // calls nothing of the host, and gives the same for the same record. An exception from it
-  // leaves this call, with nothing written or kept of this change.
-  //
-  // Made again after this call has returned, a kept change does not undo what another host stored
-  // after it was first made. Its baseline is the record as the store held it when the change was
-  // first made, not counting what this host kept of it. Where the record is a property list (of
-  // keyword and value pairs; NIL and no record are empty ones, and a field that is missing holds
-  // NIL), each field that the change would change in the record that it is made over, and whose
-  // stored value is no longer the baseline's, keeps the stored value; the host says by an error
-  // which field it left, the value that stays and why, and writes the change's other fields. Where
-  // the baseline, the stored record or what the change makes is no property list, the record counts
-  // as one field. Where what the change makes is the record as stored, nothing is written. Several
-  // changes kept of one record are made in their order, each with its own baseline.
+  // record as it stands when it is written, by the same rule, and, until then,
+  // `vn_get_persistent_data` gives what it makes of the stored record. So `change` may run more
+  // than once, also after this call has returned, while the host runs: it depends on its argument
+  // and on what it holds by value alone, calls nothing of the host, and gives the same for the
+  // same record. An exception from it leaves this call, with nothing written or kept of this
+  // change.
   //
   // The module's changes throw nothing but `std::bad_alloc`, when the memory runs out. A kept
   // change that throws so when it is made again leaves the call that made it again, of this

@@ -62,7 +62,9 @@ void FavoritesFile::kx_cat_uict_write_favorites(const std::string& table) {
 
   const FileLock lock(file_);
   const std::vector<std::string> stored = keys();
-  const std::vector<std::string>& before = found == read_.end() ? stored : found->second;
+  // A table that was never read has lost nothing, so that it cannot remove another's favourite.
+  const std::vector<std::string> never_read;
+  const std::vector<std::string>& before = found == read_.end() ? never_read : found->second;
 
   std::vector<std::string> favourites;
   for (const std::string& key : stored) {

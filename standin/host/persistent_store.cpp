@@ -88,18 +88,40 @@ std::optional<std::vector<std::string>> fields_of(const Value& record) {
   return fields;
 }
 
-// The list with the field's value replaced, or the field added at its end.
-Value with_field(const Value& record, const std::string& field, const Value& value) {
+// A field's value, and nothing where the record lacks it or there is no record: a field that
+// the store lacks is not one that holds NIL, so that it is never written as NIL.
+std::optional<Value> field_of(const std::optional<Value>& record, const std::string& field) {
+  if (!record) return std::nullopt;
+  const List& items = record->items();
+  for (std::size_t at = 0; at + 1 < items.size(); at += 2) {
+    if (items[at].is_keyword(field)) return items[at + 1];
+  }
+  return std::nullopt;
+}
+
+// The list with the field's value replaced in its place, or added at its end; without the field
+// where it is to hold nothing.
+Value with_field(const Value& record, const std::string& field, const std::optional<Value>& value) {
   List items = record ? record.items() : List();
   for (std::size_t at = 0; at < items.size(); at += 2) {
     if (items[at].is_keyword(field)) {
-      items[at + 1] = value;
+      if (value) {
+        items[at + 1] = *value;
+      } else {
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(at),
+                    items.begin() + static_cast<std::ptrdiff_t>(at) + 2);
+      }
       return items;
     }
   }
+  if (!value) return record;
   items.emplace_back(Keyword{field});
-  items.push_back(value);
+  items.push_back(*value);
   return items;
+}
+
+std::string brief(const std::optional<Value>& value) {
+  return value ? print_brief(*value) : "nothing";
 }
 
 }  // namespace
@@ -109,51 +131,86 @@ std::optional<Value> PersistentStore::stored_record(const Name& name) const {
   return found == stored_.end() ? std::nullopt : std::optional(found->second);
 }
 
-// A step is made again to the record as it is now, and each field that it would change where
-// another host stored anew since the step was first made keeps that host's value: the user of
-// this one saw the older value, so the later change stands. A record that was not there then
-// held no field, so each that another host stored since then stays.
+// Each step is made again to the record as it is now, and what it would change where another host
+// stored anew after the step's call keeps that host's value: the user of this one saw the older
+// value, so the later change stands, whether this step waited for the lock a moment or was kept
+// for later. In a property list that is each field; a record that was not there then held no
+// field, so each that another host stored since stays, and one that went since stays gone.
 std::optional<Value> PersistentStore::made_over(const Name& name, const Steps& steps,
                                                 const std::optional<Value>& stored,
                                                 std::vector<std::string>* dropped) const {
-  const Value now = stored.value_or(Value());
+  // What was left, by field ("" for the whole record), with the value that stays: said only
+  // where the record that is written still holds that value, since a later step of this host may
+  // write the field after all.
+  struct Left {
+    std::string field;
+    std::optional<Value> stays;
+    std::string text;
+  };
+  std::vector<Left> left;
+  const auto leave = [&](const std::string& field, const std::optional<Value>& stays,
+                         std::string text) {
+    std::erase_if(left, [&](const Left& earlier) { return earlier.field == field; });
+    left.push_back({field, stays, std::move(text)});
+  };
+  const std::string where = file_.string() + ": this session's ";
+  const std::string record_name = print_brief(name.second);
+
   std::optional<Value> record = stored;
   for (const Step& step : steps) {
-    Value made = step.set ? *step.set : step.change(record);
-    const Value before = record.value_or(Value());
-    if (step.kept && stored != step.seen) {
-      const Value seen = step.seen.value_or(Value());
-      const auto made_fields = fields_of(made);
-      const auto before_fields = fields_of(before);
-      if (!step.set && made_fields && before_fields && fields_of(now) && fields_of(seen)) {
-        std::vector<std::string> fields = *made_fields;
-        for (const std::string& field : *before_fields) {
-          if (std::ranges::find(fields, field) == fields.end()) fields.push_back(field);
-        }
-        for (const std::string& field : fields) {
-          const Value& kept = before.property(field);
-          if (made.property(field) == kept || now.property(field) == seen.property(field)) continue;
-          if (dropped) {
-            dropped->push_back(file_.string() + ": this session's change of :" + field + " in " +
-                               print_brief(name.second) + " to " +
-                               print_brief(made.property(field)) +
-                               " is dropped: another host stored " + print_brief(kept) +
-                               " there after the change was made, and that stays");
-          }
-          made = with_field(made, field, kept);
-        }
-      } else if (made != before) {
-        if (dropped) {
-          dropped->push_back(file_.string() + ": this session's " +
-                             std::string(step.set ? "record " : "change of ") +
-                             print_brief(name.second) +
-                             " is dropped: another host stored that record anew after it was "
-                             "made, and that stays");
-        }
-        made = before;
+    const std::optional<Value> before = record;
+    std::optional<Value> made = step.set ? *step.set : step.change(record);
+    // A record that is set replaces what stands when it is written, while its call waits for the
+    // lock: two hosts' loads a moment apart are both the last part. One kept for later may be
+    // written at the end of the session, long after another host's, which it must not undo.
+    if (stored == step.baseline || made == before || (step.set && !step.kept)) {
+      record = std::move(made);
+      continue;
+    }
+    const auto made_fields = fields_of(*made);
+    const auto before_fields = fields_of(before.value_or(Value()));
+    if (step.baseline && !stored) {
+      leave("", std::nullopt,
+            where + (step.set ? "record " : "change of ") + record_name +
+                " is dropped: another host removed that record after it was made, and it stays "
+                "removed");
+      made = before;
+    } else if (!step.set && made_fields && before_fields && fields_of(stored.value_or(Value())) &&
+               fields_of(step.baseline.value_or(Value()))) {
+      std::vector<std::string> fields = *made_fields;
+      for (const std::string& field : *before_fields) {
+        if (std::ranges::find(fields, field) == fields.end()) fields.push_back(field);
       }
+      for (const std::string& field : fields) {
+        const std::optional<Value> kept = field_of(before, field);
+        const std::optional<Value> wanted = field_of(made, field);
+        if (wanted == kept) continue;
+        // Compared as the module reads a field, to which a missing one holds NIL.
+        if (field_of(stored, field).value_or(Value()) ==
+            field_of(step.baseline, field).value_or(Value())) {
+          continue;
+        }
+        leave(field, kept,
+              where + "change of :" + field + " in " + record_name + " to " + brief(wanted) +
+                  " is dropped: another host " +
+                  (kept ? "stored " + print_brief(*kept) + " there" : "removed that field") +
+                  " after the change was made, and that stays");
+        made = with_field(*made, field, kept);
+      }
+    } else {
+      leave("", before,
+            where + (step.set ? "record " : "change of ") + record_name +
+                " is dropped: another host stored " + brief(before) +
+                " there after it was made, and that stays");
+      made = before;
     }
     record = std::move(made);
+  }
+  if (dropped) {
+    for (const Left& each : left) {
+      const std::optional<Value> now = each.field.empty() ? record : field_of(record, each.field);
+      if (now == each.stays) dropped->push_back(each.text);
+    }
   }
   return record;
 }
@@ -245,7 +302,7 @@ std::optional<PersistentStore::Unwritten> PersistentStore::write() {
   const auto first_made = [&] {
     for (auto& [name, steps] : unsaved_) {
       for (Step& step : steps) {
-        if (!step.kept) step.seen = stored_record(name);
+        if (!std::exchange(step.has_baseline, true)) step.baseline = stored_record(name);
       }
     }
   };

@@ -38,10 +38,12 @@ class PersistentStore : public PersistentData {
   struct Step {
     std::optional<Value> set;
     Change change;
-    // The record as the file held it when this was first made, which is what the user saw.
-    std::optional<Value> seen;
-    // Whether the call that made it has returned: from then on, what another host stores in the
-    // record counts as later than this, and a step that is made again must not undo it.
+    // The record as the file held it when the call was made, which is what its user saw, as it
+    // was last read where it could not be read then; what another host stores after it is later
+    // than this step, which must not undo it when it is made, a moment or a session later.
+    std::optional<Value> baseline;
+    bool has_baseline = false;
+    // Whether the call that made it has returned, so that it waits for a later write.
     bool kept = false;
   };
   using Steps = std::vector<Step>;
@@ -52,8 +54,9 @@ class PersistentStore : public PersistentData {
   };
 
   // The steps made over the stored record, which is `stored` as well. Each field of a property
-  // list that a kept step would change where the file no longer holds what that step saw stays as
-  // stored, and `dropped` gets a text that says so; a record that is no property list is one field.
+  // list that a step would change where the file no longer holds what it held at that step's call
+  // stays as stored, and `dropped` gets a text that says so, where the result still holds what
+  // stays; a record that is no property list is one field, and one that went stays gone.
   std::optional<Value> made_over(const Name& name, const Steps& steps,
                                  const std::optional<Value>& stored,
                                  std::vector<std::string>* dropped) const;
