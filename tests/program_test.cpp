@@ -289,6 +289,66 @@ TEST_F(Program, RefusesAtTheEndToSaveWhereALinkNowLeadsIntoTheHome) {
   }
 }
 
+// The end's save looks at the --save file's folder and writes in it through one handle, so a folder
+// that is swapped for a link into the home after the look is not where the model goes: it goes to
+// the folder that was looked at. A link made at the file's name after the look is not written
+// through, and the model goes to a new file in the temporary folder. The favourites of the home
+// stay as they were.
+TEST_F(Program, WritesAtTheEndInTheFolderThatItLookedAt) {
+  files.write("home/favorites.lisp", "(favorites \"firma/pin\")");
+  make_directories(files / "temporary");
+  const Options options{.module = BUILD_DIR "/CATALOG.so",
+                        .home = files / "home",
+                        .model = EXAMPLES_DIR "/rig.lisp",
+                        .save = files / "folder/favorites.lisp"};
+  const char* before = std::getenv("TMPDIR");
+  const std::string temporary_folder = before ? before : "";
+  setenv("TMPDIR", (files / "temporary").c_str(), 1);
+  const std::pair<std::function<void()>, std::string> swaps[] = {
+      {[&] {
+         fs::rename(files / "folder", files / "old");
+         fs::create_directory_symlink("home", files / "folder");
+       },
+       "old/favorites.lisp"},
+      {[&] { fs::create_symlink(files / "home/favorites.lisp", files / "folder/favorites.lisp"); },
+       ""},
+  };
+  for (const auto& [swap, saved] : swaps) {
+    SCOPED_TRACE(saved);
+    make_directories(files / "folder");
+    std::ostringstream out;
+    std::ostringstream errors;
+    Workstation workstation(options, out, errors);
+    workstation.activate();
+    workstation.host.faults.hook = [&](std::string_view operation) {
+      if (operation == "save model") swap();
+    };
+    save_at_the_end(workstation.host, options);
+    EXPECT_EQ(text("home/favorites.lisp"), "(favorites \"firma/pin\")");
+    if (!saved.empty()) {
+      EXPECT_EQ(errors.str(), "");
+      EXPECT_THAT(text(saved), HasSubstr("(part \"plate\""));
+    } else {
+      EXPECT_THAT(errors.str(),
+                  testing::MatchesRegex("error: [^ ]*/folder/favorites.lisp: cannot be written: "
+                                        "not a regular file; the model of this session is saved "
+                                        "in [^ ]*/temporary/catalog-host-model-[0-9a-f]{16}\\.lisp "
+                                        "instead, from where it can be moved to a file of your "
+                                        "own\n"));
+      const std::string rescue = errors.str().substr(errors.str().find(" saved in ") + 10);
+      EXPECT_THAT(read_file(rescue.substr(0, rescue.find(' '))), HasSubstr("(part \"plate\""));
+    }
+    // A link to the home goes, not the home.
+    fs::remove_all(files / "folder");
+    fs::remove_all(files / "old");
+  }
+  if (before) {
+    setenv("TMPDIR", temporary_folder.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+}
+
 // As when the model management that the settings couple lacks the field that it needs.
 TEST_F(Program, ARefusedCommandIsAnInputThatFailed) {
   files.write("settings", R"((:integration 11 :license-free-modules ("Tessalorn")))");
@@ -926,7 +986,15 @@ TEST_F(Program, SaysWhatItCouldNotDo) {
             1);
   EXPECT_THAT(text("errors"), HasSubstr("error: stdin:1: home/catalog/firma/big.entry: cannot be "
                                         "written: File too large\n"));
-  EXPECT_THAT(text("errors"), HasSubstr("error: saved: cannot be written: File too large\n"));
+  // No other file could take the model, since the limit holds for each of them.
+  EXPECT_THAT(
+      text("errors"),
+      HasSubstr("error: saved: cannot be written: File too large; the model of this session "
+                "is not saved: the size limit of files (ulimit -f) stopped it, and it "
+                "holds for every other file that could take the model as well; raise the "
+                "limit (ulimit -f unlimited), or ask an administrator to, and run the "
+                "session again\n"));
+  EXPECT_FALSE(is_present(files / "saved"));
   EXPECT_THAT(text("output"), HasSubstr("No panel is open."));
   for (const Path& folder : {files / "", files / "home/catalog/firma"}) {
     for (const auto& file : fs::directory_iterator(folder))

@@ -72,6 +72,9 @@ class Console {
   std::optional<std::pair<std::string, std::size_t>> question_cancelled_in_;
 };
 
+// Writes the session's model to --save at its end, or says why it cannot.
+void save_at_the_end(Host& host, const Options& options);
+
 // The whole program; returns its exit status.
 int run_program(const Options& options, std::istream& input, Console::User user, std::ostream& out,
                 std::ostream& errors);

@@ -1,3 +1,5 @@
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -62,39 +64,65 @@ std::optional<Path> save_elsewhere(Host& host, const Options& options) {
   return std::nullopt;
 }
 
+// Where the model went in place of the --save file, or that it is lost.
+std::string saved_instead(Host& host, const Options& options) {
+  const std::optional<Path> elsewhere = save_elsewhere(host, options);
+  return elsewhere ? "the model of this session is saved in " + elsewhere->string() +
+                         " instead, from where it can be moved to a file of your own"
+                   : "the model of this session is not saved, since no other file could be made "
+                     "for it";
+}
+
+// Whether the size limit of files stopped the write: any other file that could hold the model is
+// held to it as well, so the model cannot be saved elsewhere, and only a new session can save it.
+bool size_limit_stopped(const Error& error) {
+  rlimit limit{};
+  return dynamic_cast<const FileTooLarge*>(&error) && getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+         limit.rlim_cur != RLIM_INFINITY;
+}
+
+}  // namespace
+
 // The --save file was checked at the start, but a link made at its name meanwhile, or in its
 // folder's place, may lead the write onto the input or one of the home's own files: so it is told
-// from them again here, and the model goes to a new file instead.
-void save(Host& host, const Options& options) {
+// from them again here, and the model goes to a new file instead. Its folder is opened once, and
+// the file is told from them and written through that, so that a folder that is swapped for a
+// link between the look and the write cannot lead the write elsewhere.
+void save_at_the_end(Host& host, const Options& options) {
   const Path& file = *options.save;
   try {
+    const Landing saved(file);
     std::optional<std::string> refused;
-    if (const std::optional<std::string> input = save_is_input(options)) {
+    if (const std::optional<std::string> input = save_is_input(options, saved)) {
       refused = "is now " + *input + " as well, which the saved model would write over";
-    } else if (const std::optional<std::string> own = save_is_the_homes(options)) {
+    } else if (const std::optional<std::string> own = save_is_the_homes(options, saved)) {
       refused = "now " + *own + " of the home " + options.home.string() +
                 ", which the program keeps for itself";
     }
     if (refused) {
-      const std::optional<Path> elsewhere = save_elsewhere(host, options);
-      host.terminal.vn_display_error(
-          "--save " + file.string() + " " + *refused + ", so nothing is saved there; " +
-          (elsewhere ? "the model of this session is saved in " + elsewhere->string() +
-                           " instead, from where it can be moved to a file of your own"
-                     : std::string("the model of this session is not saved, since no other file "
-                                   "could be made for it")));
+      host.terminal.vn_display_error("--save " + file.string() + " " + *refused +
+                                     ", so nothing is saved there; " +
+                                     saved_instead(host, options));
       return;
     }
-    if (const std::string note = save_model(host.model, file, host.faults); !note.empty())
+    host.faults.check("save model");
+    if (const std::string note = save_model(host.model, saved, host.faults); !note.empty())
       host.terminal.warn(note);
   } catch (const Error& error) {
-    host.terminal.vn_display_error(error.what());
+    // Whatever stopped the write, as a folder gone or a link made at the name meanwhile, the
+    // session's work is not lost with it.
+    host.terminal.vn_display_error(
+        std::string(error.what()) + "; " +
+        (size_limit_stopped(error)
+             ? "the model of this session is not saved: the size limit of files (ulimit -f) "
+               "stopped it, and it holds for every other file that could take the model as well; "
+               "raise the limit (ulimit -f unlimited), or ask an administrator to, and run the "
+               "session again"
+             : saved_instead(host, options)));
   } catch (const std::bad_alloc&) {
     host.terminal.vn_display_error(memory_ran_out("saving the model in " + file.string()));
   }
 }
-
-}  // namespace
 
 int run_program(const Options& options, std::istream& input, Console::User user, std::ostream& out,
                 std::ostream& errors) {
@@ -151,7 +179,7 @@ int run_program(const Options& options, std::istream& input, Console::User user,
   // The result of malformed input replaces no file, but the user must learn that the work is not
   // kept.
   if (options.save && (well_formed || !is_present(*options.save))) {
-    save(workstation->host, options);
+    save_at_the_end(workstation->host, options);
   } else if (options.save) {
     terminal.vn_display_error(options.save->string() +
                               " is left as it was: the model of this session is not saved, since " +

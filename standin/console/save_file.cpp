@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -27,11 +28,55 @@ std::optional<Identity> identity_of(const Path& path) {
   return identity_of(status);
 }
 
+// Where a write to the path lands, also of a file that is yet to be made: its folder and its name.
+struct Place {
+  std::optional<Identity> folder;
+  std::string name;
+  std::optional<Identity> file;
+  // How many names the file has, so that one with others may be looked for elsewhere.
+  nlink_t names = 0;
+  bool is(const Place& other) const {
+    return (folder && folder == other.folder && name == other.name) || (file && file == other.file);
+  }
+};
+
+Place place_of(const Path& path) {
+  const Path target = destination(path);
+  return {identity_of(folder_of(target)), target.filename().string(), identity_of(target)};
+}
+
+// Looked at through the folder that is held open, never by its path again.
+Place place_of(const Landing& landing) {
+  Place place{.name = landing.name()};
+  struct stat status {};
+  if (fstat(landing.folder(), &status) == 0) place.folder = identity_of(status);
+  if (fstatat(landing.folder(), landing.name().c_str(), &status, 0) == 0) {
+    place.file = identity_of(status);
+    place.names = status.st_nlink;
+  }
+  return place;
+}
+
+// Nothing where the folder cannot be opened, as where it is missing, which the check of whether
+// the file may be written reports.
+std::unique_ptr<const Landing> landing_of(const std::optional<Path>& save) {
+  if (!save) return nullptr;
+  try {
+    return std::make_unique<const Landing>(*save);
+  } catch (const Error&) {
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> save_is_input(const Options& options) {
-  if (!options.save) return std::nullopt;
-  const std::optional<Identity> saved = identity_of(*options.save);
+  const std::unique_ptr<const Landing> saved = landing_of(options.save);
+  return saved ? save_is_input(options, *saved) : std::nullopt;
+}
+
+std::optional<std::string> save_is_input(const Options& options, const Landing& landing) {
+  const std::optional<Identity> saved = place_of(landing).file;
   if (!saved) return std::nullopt;
   std::optional<std::string> what;
   if (options.script) {
@@ -44,21 +89,6 @@ std::optional<std::string> save_is_input(const Options& options) {
 }
 
 namespace {
-
-// Where a write to the path lands, also of a file that is yet to be made: its folder and its name.
-struct Landing {
-  std::optional<Identity> folder;
-  std::string name;
-  std::optional<Identity> file;
-  bool lands_as(const Landing& other) const {
-    return (folder && folder == other.folder && name == other.name) || (file && file == other.file);
-  }
-};
-
-Landing landing_of(const Path& path) {
-  const Path target = destination(path);
-  return {identity_of(folder_of(target)), target.filename().string(), identity_of(target)};
-}
 
 // The catalogue's folders, through the links of its groups, and its files where they are asked for.
 void walk_catalogue(const Path& root, std::set<Identity>& folders, std::set<Identity>* files) {
@@ -90,10 +120,8 @@ void walk_catalogue(const Path& root, std::set<Identity>& folders, std::set<Iden
 // call them damaged: the store, the favourites, their lock files and the temporaries of their
 // writes, and anything in the catalogue, where the model would stand as a damaged entry or as a
 // stray file among the groups. Also one that is yet to be made, where the program would make it.
-std::optional<std::string> save_is_the_homes(const Options& options) {
-  if (!options.save) return std::nullopt;
-  const Landing saved = landing_of(*options.save);
-  // A folder that is missing is refused later.
+std::optional<std::string> save_is_the_homes(const Options& options, const Landing& landing) {
+  const Place saved = place_of(landing);
   if (!saved.folder) return std::nullopt;
 
   const Path store = options.home / in_home::store;
@@ -107,15 +135,13 @@ std::optional<std::string> save_is_the_homes(const Options& options) {
   };
   const char* what = nullptr;
   for (const auto& [path, named] : own) {
-    if (saved.lands_as(landing_of(path))) what = named;
+    if (saved.is(place_of(path))) what = named;
   }
   if (!what && saved.folder == identity_of(options.home) && is_temporary_name(saved.name))
     what = "is a temporary file";
   if (!what) {
     // Its files are looked at only for a file that has another name as well.
-    struct stat status {};
-    const bool linked =
-        saved.file && stat(destination(*options.save).c_str(), &status) == 0 && status.st_nlink > 1;
+    const bool linked = saved.file && saved.names > 1;
     std::set<Identity> folders;
     std::set<Identity> files;
     walk_catalogue(options.home / in_home::catalog, folders, linked ? &files : nullptr);
@@ -124,6 +150,11 @@ std::optional<std::string> save_is_the_homes(const Options& options) {
   }
   if (!what) return std::nullopt;
   return what;
+}
+
+std::optional<std::string> save_is_the_homes(const Options& options) {
+  const std::unique_ptr<const Landing> saved = landing_of(options.save);
+  return saved ? save_is_the_homes(options, *saved) : std::nullopt;
 }
 
 }  // namespace standin

@@ -51,7 +51,10 @@ class Descriptor {
 };
 
 [[noreturn]] void fail(const Path& path, const char* action) {
-  throw Error(path.string() + ": cannot be " + action + ": " + std::strerror(errno));
+  const int cause = errno;
+  const std::string text = path.string() + ": cannot be " + action + ": " + std::strerror(cause);
+  if (cause == EFBIG) throw FileTooLarge(text);
+  throw Error(text);
 }
 
 [[noreturn]] void fail_to_read(const Path& path) {
@@ -95,10 +98,12 @@ bool has_temporary_name(std::string_view name, std::string_view prefix) {
 }
 
 // A name that nothing else holds, so that the new file cannot land in a pipe or a stranger's file.
-int open_temporary(const Path& directory, Path& temporary) {
+// It lies in `directory`, which is taken from the open `folder`, or from the working directory.
+int open_temporary(int folder, const Path& directory, Path& temporary) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = directory / random_name(writing_prefix);
-    const int descriptor = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int descriptor =
+        openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor >= 0) return descriptor;
     if (errno != EEXIST) break;
   }
@@ -108,8 +113,12 @@ int open_temporary(const Path& directory, Path& temporary) {
   return -1;
 }
 
-File create_temporary(const Path& directory, Path& temporary) {
-  const int descriptor = open_temporary(directory, temporary);
+int open_temporary(const Path& directory, Path& temporary) {
+  return open_temporary(AT_FDCWD, directory, temporary);
+}
+
+File create_temporary(int folder, const Path& directory, Path& temporary) {
+  const int descriptor = open_temporary(folder, directory, temporary);
   if (descriptor < 0) return nullptr;
   File file(fdopen(descriptor, "wb"));
   if (!file) close(descriptor);
@@ -184,13 +193,13 @@ class OutputFile : public std::streambuf {
   std::FILE* file_;
 };
 
-// The whole text, on the disk, under a temporary name beside `path`. A file that replaces another
-// is given the other's owner, group and mode, as far as the user may give them, since a home or
-// group that a group of users shares must stay theirs. Gives a warning where the group could not
-// be kept.
-std::string write_temporary(const Path& path, const Writer& write, const struct stat* replaced,
-                            Path& temporary) {
-  File file = create_temporary(folder_of(path), temporary);
+// The whole text, on the disk, under a temporary name in `directory` of the open `folder`, where
+// `path` is written. A file that replaces another is given the other's owner, group and mode, as
+// far as the user may give them, since a home or group that a group of users shares must stay
+// theirs. Gives a warning where the group could not be kept.
+std::string write_temporary(int folder, const Path& directory, const Path& path,
+                            const Writer& write, const struct stat* replaced, Path& temporary) {
+  File file = create_temporary(folder, directory, temporary);
   if (!file) fail(path, "written");
   std::string note;
   struct stat made {};
@@ -225,11 +234,16 @@ std::string write_temporary(const Path& path, const Writer& write, const struct 
   return note;
 }
 
-// Makes the folder's new and renamed names last. A file system that cannot flush a folder says
-// so, and one that cannot be opened for it is left as it is.
-void sync_folder(const Path& folder, const Path& path, const char* action) {
-  const Descriptor directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// Makes the folder's new and renamed names last: `name` of the open folder `at`, or of the
+// working directory. A file system that cannot flush a folder says so, and one that cannot be
+// opened for it, as one that the user may write but not read, is left as it is.
+void sync_folder(int at, const char* name, const Path& path, const char* action) {
+  const Descriptor directory(openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.get() >= 0 && fsync(directory.get()) != 0 && errno != EINVAL) fail(path, action);
+}
+
+void sync_folder(const Path& folder, const Path& path, const char* action) {
+  sync_folder(AT_FDCWD, folder.c_str(), path, action);
 }
 
 // Renames unless something has the name `to`, in which case it gives false. Where the file
@@ -254,8 +268,9 @@ bool rename_new(const Path& from, const Path& to, const Path& named, const char*
 }
 
 // A file without any write bit was made read-only on purpose, which holds for root as well, whom
-// access() lets write anything.
-void refuse_read_only(const Path& path, const Path& target, fs::perms permissions) {
+// access() lets write anything. The file is `name` in the open `folder`, or in the working
+// directory.
+void refuse_read_only(const Path& path, int folder, const char* name, fs::perms permissions) {
   constexpr fs::perms writable =
       fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   if ((permissions & writable) == fs::perms::none) {
@@ -263,7 +278,7 @@ void refuse_read_only(const Path& path, const Path& target, fs::perms permission
                 ": cannot be written: it is read-only; give it a write bit (chmod u+w) to have it "
                 "replaced");
   }
-  if (access(target.c_str(), W_OK) != 0) fail(path, "written");
+  if (faccessat(folder, name, W_OK, 0) != 0) fail(path, "written");
 }
 
 }  // namespace
@@ -324,31 +339,47 @@ std::string write_file(const Path& path, std::string_view contents, const Faults
 }
 
 std::string write_file(const Path& path, const Writer& write, const Faults& faults) {
-  // A link stays a link. The temporary lies beside the file itself, since a rename cannot cross
-  // file systems.
-  const Path target = destination(path);
+  return write_file(Landing(path), write, faults);
+}
+
+// A link stays a link, since the folder and the name are those where it leads. The temporary lies
+// beside the file itself, since a rename cannot cross file systems.
+Landing::Landing(const Path& path) : path_(path), target_(destination(path)) {
+  name_ = target_.filename().string();
+  // Searching the folder is all that a write in it needs, not reading it.
+  folder_ = open(folder_of(target_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) fail(target_, "written");
+}
+
+Landing::~Landing() { close(folder_); }
+
+std::string write_file(const Landing& landing, const Writer& write, const Faults& faults) {
+  const Path& path = landing.path();
+  const int folder = landing.folder();
+  const char* name = landing.name().c_str();
   // The one look at the file that is replaced, for its kind, whether it may be written, and the
   // owner, group and mode that the new one gets.
   struct stat replaced {};
-  const bool replaces = lstat(target.c_str(), &replaced) == 0;
+  const bool replaces = fstatat(folder, name, &replaced, AT_SYMLINK_NOFOLLOW) == 0;
   // Renaming would put a plain file in the place of a device, a pipe or a directory.
   if (replaces && S_ISDIR(replaced.st_mode))
     throw Error(path.string() + ": cannot be written: it is a directory");
   if (replaces && !S_ISREG(replaced.st_mode))
     throw Error(path.string() + ": cannot be written: not a regular file");
-  if (replaces) refuse_read_only(path, target, static_cast<fs::perms>(replaced.st_mode & 07777));
+  if (replaces)
+    refuse_read_only(path, folder, name, static_cast<fs::perms>(replaced.st_mode & 07777));
 
-  std::error_code ignored;
   Path temporary;
   try {
-    std::string note = write_temporary(target, write, replaces ? &replaced : nullptr, temporary);
+    std::string note = write_temporary(folder, Path(), landing.target(), write,
+                                       replaces ? &replaced : nullptr, temporary);
     faults.check("write file");
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) fail(path, "written");
+    if (renameat(folder, temporary.c_str(), folder, name) != 0) fail(path, "written");
     temporary.clear();
-    sync_folder(folder_of(target), path, "written");
+    sync_folder(folder, ".", path, "written");
     return note;
   } catch (...) {
-    if (!temporary.empty()) fs::remove(temporary, ignored);
+    if (!temporary.empty()) unlinkat(folder, temporary.c_str(), 0);
     throw;
   }
 }
@@ -358,7 +389,8 @@ bool create_file(const Path& path, std::string_view contents, const Faults& faul
   std::error_code ignored;
   try {
     write_temporary(
-        path, [&](std::ostream& out) { out << contents; }, nullptr, temporary);
+        AT_FDCWD, folder_of(path), path, [&](std::ostream& out) { out << contents; }, nullptr,
+        temporary);
     faults.check("write file");
     const bool made = rename_new(temporary, path, path, "written");
     if (made) temporary.clear();
@@ -536,10 +568,12 @@ FileLock::FileLock(const Path& file) {
   }
   const auto deadline = std::chrono::steady_clock::now() + lock_patience;
   for (;;) {
+    // A lock of the open file, not of the process: two hosts in one process exclude each other
+    // too, and one of them closing the lock file ends no lock of the other's.
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
-    if (fcntl(descriptor_, F_SETLK, &whole) == 0) return;
+    if (fcntl(descriptor_, F_OFD_SETLK, &whole) == 0) return;
     const int cause = errno;
     const bool held = cause == EACCES || cause == EAGAIN || cause == EINTR;
     if (!held || std::chrono::steady_clock::now() > deadline) {
@@ -579,7 +613,7 @@ void check_writable(const Path& path) {
   if (!fs::exists(status)) return;
   if (fs::is_directory(status)) refuse("it is a directory");
   if (!fs::is_regular_file(status)) refuse("not a regular file");
-  refuse_read_only(path, target, status.permissions());
+  refuse_read_only(path, AT_FDCWD, target.c_str(), status.permissions());
 }
 
 }  // namespace standin

@@ -24,6 +24,12 @@ struct ReadFailure : Error {
   using Error::Error;
 };
 
+// A write that went beyond the largest file that may be written, as the size limit of files
+// (`ulimit -f`) sets it. Its text is that of any failed write; the type lets a caller say more.
+struct FileTooLarge : Error {
+  using Error::Error;
+};
+
 // The target of a link that leads nowhere, as a link to a drive that is not mounted does; nothing
 // for anything else.
 std::optional<Path> dangling_target(const Path& path);
@@ -63,6 +69,36 @@ Value read_form(const Path& path, int depth = std::numeric_limits<int>::max());
 // `write` leaves the file as it was.
 using Writer = std::function<void(std::ostream& out)>;
 [[nodiscard]] std::string write_file(const Path& path, const Writer& write, const Faults& faults);
+
+// The folder that a write to a path lands in, held open, and the file's name in it. What is looked
+// at through it and what is then written through it lie in the same folder, also where another
+// folder is renamed, or a link made, in its place meanwhile.
+class Landing {
+ public:
+  // Follows a link at the file's name as `destination` does. Fails where the folder cannot be
+  // opened, as where it is missing, as a write there would.
+  explicit Landing(const Path& path);
+  Landing(const Landing&) = delete;
+  Landing& operator=(const Landing&) = delete;
+  ~Landing();
+
+  // As it was given, which is what errors name.
+  const Path& path() const { return path_; }
+  // Where the links at its name lead.
+  const Path& target() const { return target_; }
+  // Open for looking at it and for the calls that take a folder, not for reading it.
+  int folder() const { return folder_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  Path path_;
+  Path target_;
+  std::string name_;
+  int folder_ = -1;
+};
+// As `write_file` writes the path, in the folder that is held open.
+[[nodiscard]] std::string write_file(const Landing& landing, const Writer& write,
+                                     const Faults& faults);
 // The same for a file that must not be there yet: false, with nothing written, when something has
 // the name already, also when another process made it a moment ago.
 bool create_file(const Path& path, std::string_view contents, const Faults& faults);
@@ -91,7 +127,8 @@ void remove_stale_temporaries(const Path& folder, bool below);
 // An exclusive lock of the file for a read-modify-write, held until it goes out of scope. It lies
 // on a lock file beside the file, since the file itself is renamed over, and is a record lock,
 // which network file systems share between hosts and which ends with the process that held it.
-// Fails after some seconds when another process holds it, with `LockHeld`.
+// It belongs to this object, not to the process, so another object in the same process waits for
+// it as another process does. Fails after some seconds when another holds it, with `LockHeld`.
 class FileLock {
  public:
   explicit FileLock(const Path& file);

@@ -15,6 +15,8 @@ std::string print_model(const Model& model);
 void print_model(const Model& model, std::ostream& out);
 // Writes the model as `write_file` writes a file, as it goes, and gives its warning.
 [[nodiscard]] std::string save_model(const Model& model, const Path& path, const Faults& faults);
+[[nodiscard]] std::string save_model(const Model& model, const Landing& landing,
+                                     const Faults& faults);
 
 // Reads a part or assembly form of a catalogue entry as a node that is not yet in the tree. Its
 // contents get the label, and those inside it labels that begin with it.

@@ -121,8 +121,12 @@ std::string print_model(const Model& model) {
 }
 
 std::string save_model(const Model& model, const Path& path, const Faults& faults) {
+  return save_model(model, Landing(path), faults);
+}
+
+std::string save_model(const Model& model, const Landing& landing, const Faults& faults) {
   return write_file(
-      path, [&](std::ostream& out) { print_model(model, out); }, faults);
+      landing, [&](std::ostream& out) { print_model(model, out); }, faults);
 }
 
 std::string print_instance(const Model& model, Object instance, const std::string& name) {
