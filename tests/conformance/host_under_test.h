@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "addon/module.h"
+#include "host/system.h"
 #include "host/value.h"
 
 // What a host team provides to check its side of the boundary with the conformance suite. The suite
@@ -53,6 +54,58 @@ inline UserInput chosen(std::string entry) { return {UserInput::Kind::choose, st
 inline UserInput command(std::string procedure) {
   return {UserInput::Kind::command, std::move(procedure)};
 }
+
+// The persistent store as the other hosts that share it see it and act on it (`PersistentData`:
+// several hosts, each of another user, share one store), for the checks of what a host writes
+// where others write the same records, which one host alone never shows. It works on the records
+// that this host's `module().persistent_data` keeps, and lives as long as the host under test.
+class SharedRecords {
+ public:
+  // The store's lock held from outside, as by a third host, from the return of `hold_lock` until
+  // this object is destroyed. The suite may destroy it on another thread than the one that made
+  // it, also while a call of either host waits for the lock on a third.
+  class Lock {
+   public:
+    Lock() = default;
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    virtual ~Lock() = default;
+  };
+
+  SharedRecords() = default;
+  SharedRecords(const SharedRecords&) = delete;
+  SharedRecords& operator=(const SharedRecords&) = delete;
+  virtual ~SharedRecords() = default;
+
+  // The persistent data of a second host, of another user, over the same records, as that host
+  // has it: a store of its own, which reads and writes the records as this host's does and shows
+  // its errors through displays of its own. The suite calls this host's `PersistentData` and this
+  // one from two threads at once, each from one thread at a time, and calls nothing else of the
+  // two hosts meanwhile.
+  virtual PersistentData& other_host() = 0;
+  // How many errors the second host has shown so far; `HostUnderTest::errors_shown` counts none of
+  // them, and this none of this host's.
+  virtual int other_errors_shown() = 0;
+  // Takes the store's lock, or what the store has in its place, as a third host that changes a
+  // record does, and returns once it holds it. While it is held, a write of either host waits for
+  // it as for another host's lock, for as long as that host chooses, and then fails so; one whose
+  // lock is released while it waits goes ahead.
+  virtual std::unique_ptr<Lock> hold_lock() = 0;
+  // How many writes have reached the records since the host under test was made, by any host:
+  // each time the stored records were replaced, as a file store's file is written or replaced,
+  // whoever did it; a store's call that writes nothing adds none.
+  virtual int writes() = 0;
+  // Removes the stored records at once, as a user who deletes the store's file does: the store
+  // then holds no record until a host writes one.
+  virtual void remove_records() = 0;
+};
+
+// The shared store's hooks, owned by the host under test, or where the adapter cannot offer them,
+// no hooks and the reason.
+struct OfferedRecords {
+  SharedRecords* hooks = nullptr;
+  std::string reason;
+};
 
 class HostUnderTest {
  public:
@@ -119,6 +172,11 @@ class HostUnderTest {
   // the suite then checks that it answers as `addon/startup.h` and `addon/couplings.h` say such a
   // host does. A host with those modules answers true, and those checks are skipped.
   virtual bool has_other_modules() { return false; }
+  // The persistent store as other hosts that share it see it. An adapter that cannot offer it gives
+  // the reason, and the checks `SharedStore.*` are then skipped with it, by name.
+  virtual OfferedRecords shared_records() {
+    return {.hooks = nullptr, .reason = "the adapter offers no second store"};
+  }
 };
 
 // Defined by the adapter: a fresh host for each test, whose stores are empty as in a new user's

@@ -9,13 +9,15 @@ CATALOG_CONFORMANCE_FILE(suite)
 // here; this project's build checks that every file in the folder is.
 namespace catalog::conformance::suite_file {
 extern const bool addon_test_cpp, framework_test_cpp, loop_test_cpp, model_test_cpp,
-    nested_loop_test_cpp, runtime_test_cpp, without_modules_test_cpp, probe_cpp, suite_main_cpp;
+    nested_loop_test_cpp, runtime_test_cpp, shared_store_test_cpp, without_modules_test_cpp,
+    probe_cpp, suite_main_cpp;
 const bool* const every_file[] = {&addon_test_cpp,
                                   &framework_test_cpp,
                                   &loop_test_cpp,
                                   &model_test_cpp,
                                   &nested_loop_test_cpp,
                                   &runtime_test_cpp,
+                                  &shared_store_test_cpp,
                                   &without_modules_test_cpp,
                                   &probe_cpp,
                                   &suite_main_cpp,

@@ -189,6 +189,7 @@ std::vector<std::string> chosen_checks() {
 struct Outcome {
   bool failed = false;
   std::string why;  // what happened, unless the check reported it itself
+  bool skipped = false;
 };
 
 std::string ending(int status) {
@@ -283,7 +284,7 @@ Outcome run_apart(const std::string& name, const std::vector<std::string>& argum
     return {true, std::string(verdict == 'F' ? "failed" : "passed") +
                       ", but its process then ended " + ending(status)};
   }
-  return {verdict == 'F', {}};
+  return {.failed = verdict == 'F', .why = {}, .skipped = verdict == 'S'};
 }
 
 int supervise(const std::vector<std::string>& arguments, double limit) {
@@ -292,8 +293,12 @@ int supervise(const std::vector<std::string>& arguments, double limit) {
               checks(names.size()).c_str(), seconds_text(limit).c_str());
   const Clock::time_point start = Clock::now();
   std::vector<std::string> failures;
+  // Listed apart, as GoogleTest lists them, so that a check that did not run never counts as
+  // passed.
+  std::vector<std::string> skipped;
   for (const std::string& name : names) {
     const Outcome outcome = run_apart(name, arguments, limit);
+    if (outcome.skipped) skipped.push_back(name);
     if (!outcome.failed) continue;
     failures.push_back(outcome.why.empty() ? name : name + ": " + outcome.why);
     if (!outcome.why.empty()) std::printf("[  FAILED  ] %s\n", failures.back().c_str());
@@ -303,7 +308,12 @@ int supervise(const std::vector<std::string>& arguments, double limit) {
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   std::printf("[==========] %s ran. (%lld ms total)\n", checks(names.size()).c_str(),
               static_cast<long long>(total));
-  std::printf("[  PASSED  ] %s.\n", checks(names.size() - failures.size()).c_str());
+  std::printf("[  PASSED  ] %s.\n",
+              checks(names.size() - failures.size() - skipped.size()).c_str());
+  if (!skipped.empty()) {
+    std::printf("[  SKIPPED ] %s, listed below:\n", checks(skipped.size()).c_str());
+    for (const std::string& name : skipped) std::printf("[  SKIPPED ] %s\n", name.c_str());
+  }
   if (failures.empty()) return 0;
   std::printf("[  FAILED  ] %s, listed below:\n", checks(failures.size()).c_str());
   for (const std::string& failure : failures) std::printf("[  FAILED  ] %s\n", failure.c_str());

@@ -52,7 +52,9 @@ TEST(Harness, EachCheckRunsApartAndOneThatGoesWrongFailsByItsName) {
         "finished",
         "[  FAILED  ] Sample.EndsTheProgram: ended its process with the exit status 0 before it "
         "finished",
-        "[       OK ] Sample.Passes (", "[  PASSED  ] 1 check.",
+        "[       OK ] Sample.Passes (", "the sample is skipped\n[  SKIPPED ] Sample.IsSkipped (",
+        "[  PASSED  ] 1 check.\n[  SKIPPED ] 1 check, listed below:\n[  SKIPPED ] "
+        "Sample.IsSkipped\n",
         "[  FAILED  ] 4 checks, listed below:\n[  FAILED  ] Sample.Hangs: did not finish",
         "\n[  FAILED  ] Sample.Fails\n[  FAILED  ] Sample.Crashes: ended", "\n4 FAILED CHECKS\n"}) {
     EXPECT_THAT(all.output, HasSubstr(line));
@@ -89,7 +91,7 @@ TEST(Harness, TheLimitIsAnOptionOrASettingWithADefault) {
 
 TEST(Harness, CtestsDiscoveryAndItsRunOfOneCheckWorkAsEver) {
   EXPECT_EQ(run("--gtest_list_tests").output,
-            "Sample.\n  Hangs\n  Fails\n  Crashes\n  EndsTheProgram\n  Passes\n");
+            "Sample.\n  Hangs\n  Fails\n  Crashes\n  EndsTheProgram\n  Passes\n  IsSkipped\n");
   const Ran passes = run("--gtest_filter=Sample.Passes");
   EXPECT_EQ(passes.status, 0) << passes.output;
   EXPECT_THAT(passes.output, HasSubstr("[       OK ] Sample.Passes ("));

@@ -26,4 +26,6 @@ TEST(Sample, EndsTheProgram) { std::exit(0); }
 
 TEST(Sample, Passes) { SUCCEED(); }
 
+TEST(Sample, IsSkipped) { GTEST_SKIP() << "the sample is skipped"; }
+
 }  // namespace

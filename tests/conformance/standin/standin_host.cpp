@@ -1,4 +1,9 @@
 // The stand-in's adapter to the conformance suite: what a host team writes for its own host.
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <set>
@@ -30,6 +35,67 @@ standin::Path temporary_home() {
   return name;
 }
 
+// The store's lock, held as another host holds it: by a lock object of its own, which excludes the
+// hosts' locks in this process too, and which ends when it is closed on whatever thread.
+class HeldLock : public SharedRecords::Lock {
+ public:
+  explicit HeldLock(const standin::Path& file) : lock_(file) {}
+
+ private:
+  standin::FileLock lock_;
+};
+
+// A second host of another user over the store file of the host's home, as the stand-in makes
+// its own store (`standin::Host`), with a terminal of its own. The writes are counted by the
+// system's notices of the file's replacement, which tell of every host's and process's alike.
+class StandinRecords : public SharedRecords {
+ public:
+  // Fails where the system gives no notices of the home's changes.
+  explicit StandinRecords(const standin::Path& home)
+      : file_(home / standin::in_home::store),
+        watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+        store_(file_, terminal_, faults_) {
+    // A file store is written under a temporary name and renamed over the file, which the system
+    // tells as a move to the file's name; one written in place is closed after writing.
+    if (watch_ < 0 || inotify_add_watch(watch_, home.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+      const std::string cause = std::strerror(errno);
+      if (watch_ >= 0) close(watch_);
+      throw Error("no notice of the writes of the store file in " + home.string() + ": " + cause);
+    }
+  }
+  ~StandinRecords() override { close(watch_); }
+
+  PersistentData& other_host() override { return store_; }
+  int other_errors_shown() override { return terminal_.errors_shown(); }
+  std::unique_ptr<Lock> hold_lock() override { return std::make_unique<HeldLock>(file_); }
+  int writes() override {
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+      const ssize_t size = read(watch_, events, sizeof events);
+      if (size < 0 && errno == EINTR) continue;
+      if (size < 0 && errno == EAGAIN) return writes_;
+      if (size <= 0)
+        throw Error(std::string("the notices of the writes failed: ") + std::strerror(errno));
+      for (ssize_t at = 0; at < size;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->mask & IN_Q_OVERFLOW) throw Error("the notices of the writes overflowed");
+        if (event->len > 0 && file_.filename() == event->name) ++writes_;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+  void remove_records() override { std::filesystem::remove(file_); }
+
+ private:
+  standin::Path file_;
+  int watch_;
+  int writes_ = 0;
+  std::ostringstream out_;
+  standin::Terminal terminal_{out_, out_};
+  standin::Faults faults_;
+  standin::PersistentStore store_;
+};
+
 class StandinHost : public HostUnderTest {
  public:
   StandinHost() {
@@ -38,6 +104,12 @@ class StandinHost : public HostUnderTest {
       return answer(typed_ahead);
     };
     host_.terminal.noticed = [this](const std::string& text) { notices_.push_back(text); };
+    // Made with the host, so that it counts every write from the start.
+    try {
+      records_ = std::make_unique<StandinRecords>(host_.home);
+    } catch (const Error& error) {
+      records_missing_ = error.what();
+    }
   }
   ~StandinHost() override { std::filesystem::remove_all(home_); }
 
@@ -73,6 +145,9 @@ class StandinHost : public HostUnderTest {
     return {shown.begin(), shown.end()};
   }
   std::vector<std::string> notices() override { return notices_; }
+  OfferedRecords shared_records() override {
+    return {.hooks = records_.get(), .reason = records_missing_};
+  }
 
  private:
   using Kind = UserInput::Kind;
@@ -149,6 +224,8 @@ class StandinHost : public HostUnderTest {
   standin::Host host_{home_, out_, out_};
   standin::Addon addon_{host_, standin::apply_settings(host_, {}, {})};
   std::deque<UserInput> queue_;
+  std::unique_ptr<StandinRecords> records_;
+  std::string records_missing_;
 };
 
 }  // namespace

@@ -1,0 +1,245 @@
+// Where several hosts, each of another user, share one persistent store: what a host writes and
+// what it leaves when another host writes the same record, holds the store's lock, or the records
+// are removed (`PersistentData`). The other hosts and the user are the adapter's
+// `HostUnderTest::shared_records`.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "host/system.h"
+#include "suite.h"
+
+CATALOG_CONFORMANCE_FILE(shared_store_test)
+
+namespace catalog::conformance {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string application = "conformance";
+const std::string key = "record";
+
+// The record with the field's value replaced in place, or the field added at its end: a change of
+// that one field, as the module makes its changes.
+Value with_field(const std::optional<Value>& record, const std::string& field, Value value) {
+  List items = record && *record ? record->items() : List();
+  for (std::size_t at = 0; at + 1 < items.size(); at += 2) {
+    if (items[at].is_keyword(field)) {
+      items[at + 1] = std::move(value);
+      return items;
+    }
+  }
+  items.emplace_back(Keyword{field});
+  items.push_back(std::move(value));
+  return items;
+}
+
+PersistentData::Change changing(const std::string& field, const Value& value) {
+  return [field, value](const std::optional<Value>& record) {
+    return with_field(record, field, value);
+  };
+}
+
+class SharedStore : public HostCase {
+ protected:
+  void SetUp() override {
+    const OfferedRecords offered = host->shared_records();
+    if (!offered.hooks) GTEST_SKIP() << offered.reason;
+    outside = offered.hooks;
+  }
+
+  PersistentData& other() { return outside->other_host(); }
+  int all_errors() { return host->errors_shown() + outside->other_errors_shown(); }
+
+  // Makes the change of the record while another host holds the store's lock until the call
+  // returns: this host waits as long as it chooses, gives false, shows an error, and keeps the
+  // change to make it again at its next write. False where the check cannot go on: it failed, or
+  // it is skipped, since the host keeps no change that it could not write.
+  bool kept(const PersistentData::Change& change) {
+    const std::optional<Value> stored = data.vn_get_persistent_data(application, key);
+    const int errors = host->errors_shown();
+    {
+      const std::unique_ptr<SharedRecords::Lock> lock = outside->hold_lock();
+      EXPECT_FALSE(data.change_persistent_data(application, key, change))
+          << "change_persistent_data gives false where it could not write, as while another host "
+             "holds the store's lock for longer than this host waits";
+    }
+    EXPECT_EQ(host->errors_shown(), errors + 1)
+        << "a change that could not be written shows one error, also where it is kept for later";
+    const std::optional<Value> now = data.vn_get_persistent_data(application, key);
+    if (now == stored) {
+      [] {
+        GTEST_SKIP() << "this host keeps no change that it could not write "
+                        "(vn_get_persistent_data gives the record as stored), so it makes none "
+                        "again later";
+      }();
+      return false;
+    }
+    EXPECT_EQ(now, change(stored))
+        << "while a change is kept for later, vn_get_persistent_data gives what it makes of the "
+           "stored record";
+    return !HasFailure();
+  }
+
+  PersistentData& data = module.persistent_data;
+  SharedRecords* outside = nullptr;
+};
+
+TEST_F(SharedStore, AChangeOfNothingWritesNothingAndTakesNoLock) {
+  const Value record = List{Keyword{"standards"}, "DIN", Keyword{"future_option"}, true};
+  const Value others = List{Keyword{"material"}, "steel"};
+  const int before = outside->writes();
+  ASSERT_TRUE(data.vn_set_persistent_data(application, key, record));
+  ASSERT_GT(outside->writes(), before)
+      << "shared_records().writes() counts each write that reaches the records";
+  ASSERT_TRUE(other().vn_set_persistent_data(application, "others", others));
+
+  // Each gives a record equal by Value::operator== to the one that the store holds.
+  const std::pair<const char*, std::function<bool()>> calls[] = {
+      {"vn_set_persistent_data of the record as stored",
+       [&] {
+         return data.vn_set_persistent_data(
+             application, key, List{Keyword{"standards"}, "DIN", Keyword{"future_option"}, true});
+       }},
+      {"vn_set_persistent_data of the record as the second host stored it",
+       [&] {
+         return data.vn_set_persistent_data(application, "others",
+                                            List{Keyword{"material"}, "steel"});
+       }},
+      {"change_persistent_data whose change gives the record as stored",
+       [&] { return data.change_persistent_data(application, key, changing("standards", "DIN")); }},
+      {"the second host's vn_set_persistent_data of the record as this host stored it",
+       [&] { return other().vn_set_persistent_data(application, key, record); }},
+      {"the second host's change_persistent_data whose change gives the record as stored",
+       [&] {
+         return other().change_persistent_data(application, "others",
+                                               changing("material", "steel"));
+       }},
+  };
+  for (const bool locked : {false, true}) {
+    std::unique_ptr<SharedRecords::Lock> lock;
+    if (locked) lock = outside->hold_lock();
+    const char* const held = locked ? ", also while another host holds the store's lock, since "
+                                      "writing nothing needs no lock"
+                                    : "";
+    for (const auto& [call, made] : calls) {
+      const int writes = outside->writes();
+      const int errors = all_errors();
+      EXPECT_TRUE(made()) << call << " gives true: nothing needs to be written" << held;
+      EXPECT_EQ(outside->writes(), writes)
+          << call << " writes nothing: the store holds that record already" << held;
+      EXPECT_EQ(all_errors(), errors) << call << " shows no error" << held;
+    }
+  }
+  EXPECT_EQ(other().vn_get_persistent_data(application, key), record);
+  EXPECT_EQ(data.vn_get_persistent_data(application, "others"), others);
+}
+
+TEST_F(SharedStore, AKeptChangeLeavesAFieldThatAnotherHostStoredAfterItsCall) {
+  ASSERT_TRUE(data.vn_set_persistent_data(
+      application, key, List{Keyword{"standards"}, "DIN", Keyword{"material"}, "steel"}));
+  const auto change = [](const std::optional<Value>& record) {
+    return with_field(with_field(record, "standards", "ANSI"), "material", "brass");
+  };
+  if (!kept(change)) return;
+  ASSERT_TRUE(other().change_persistent_data(application, key, changing("standards", "JIS")));
+
+  const int errors = host->errors_shown();
+  ASSERT_TRUE(data.vn_set_persistent_data(application, "others", List{Keyword{"a"}, 1}))
+      << "this host's next write is written once the lock is free";
+  const Value made = List{Keyword{"standards"}, "JIS", Keyword{"material"}, "brass"};
+  EXPECT_EQ(other().vn_get_persistent_data(application, key), made)
+      << "a kept change, made again at this host's next write, leaves the field that another "
+         "host stored anew after the change's call (:standards stays \"JIS\"), and writes its "
+         "other fields (:material \"brass\")";
+  EXPECT_EQ(data.vn_get_persistent_data(application, key), made);
+  EXPECT_EQ(host->errors_shown(), errors + 1)
+      << "the host shows an error for the field of its kept change that it left";
+  EXPECT_EQ(outside->other_errors_shown(), 0) << "the second host wrote and showed no error";
+}
+
+TEST_F(SharedStore, OfTwoChangesThatWaitedTheSecondLeavesTheFieldThatTheFirstStored) {
+  ASSERT_TRUE(data.vn_set_persistent_data(application, key, List{Keyword{"standards"}, "DIN"}));
+  const int errors = all_errors();
+  std::atomic<int> calling = 0;
+  std::future<bool> mine;
+  std::future<bool> theirs;
+  {
+    const std::unique_ptr<SharedRecords::Lock> lock = outside->hold_lock();
+    mine = std::async(std::launch::async, [&] {
+      ++calling;
+      return data.change_persistent_data(application, key, changing("standards", "ANSI"));
+    });
+    theirs = std::async(std::launch::async, [&] {
+      ++calling;
+      return other().change_persistent_data(application, key, changing("standards", "JIS"));
+    });
+    while (calling < 2) std::this_thread::sleep_for(1ms);
+    // Both calls were made while the record held "DIN"; the lock is released while they wait.
+    std::this_thread::sleep_for(1s);
+  }
+  const char* const patience =
+      " (the lock was held for about 1 s, so a host that waits for a shorter time fails here)";
+  EXPECT_TRUE(mine.get()) << "a change whose lock is released while it waits is written"
+                          << patience;
+  EXPECT_TRUE(theirs.get()) << "the second host's change, too, is written once it has the lock"
+                            << patience;
+
+  const std::optional<Value> stored = other().vn_get_persistent_data(application, key);
+  EXPECT_TRUE(stored == Value(List{Keyword{"standards"}, "ANSI"}) ||
+              stored == Value(List{Keyword{"standards"}, "JIS"}))
+      << "the record holds the change of whichever host wrote first, but has "
+      << (stored ? describe(*stored) : "no record");
+  EXPECT_EQ(data.vn_get_persistent_data(application, key), stored);
+  EXPECT_EQ(all_errors(), errors + 1)
+      << "a change is made against what the store held when its call was made: whichever host "
+         "writes second finds :standards stored anew after its call, leaves it, and shows one "
+         "error, and the first shows none";
+}
+
+TEST_F(SharedStore, ARecordRemovedAfterAChangeWasKeptStaysRemoved) {
+  ASSERT_TRUE(data.vn_set_persistent_data(application, key, List{Keyword{"standards"}, "DIN"}));
+  if (!kept(changing("standards", "ANSI"))) return;
+  outside->remove_records();
+  ASSERT_EQ(other().vn_get_persistent_data(application, key), std::nullopt)
+      << "shared_records().remove_records() leaves the store without records";
+
+  const int errors = host->errors_shown();
+  const Value others = List{Keyword{"a"}, 1};
+  ASSERT_TRUE(data.vn_set_persistent_data(application, "others", others))
+      << "this host's next write is written once the lock is free";
+  EXPECT_EQ(other().vn_get_persistent_data(application, "others"), others);
+  EXPECT_EQ(other().vn_get_persistent_data(application, key), std::nullopt)
+      << "no record is not a record of NILs: a kept change of a record that was removed after "
+         "its call leaves the field as the store holds it, none, and so writes no record";
+  EXPECT_EQ(data.vn_get_persistent_data(application, key), std::nullopt);
+  EXPECT_EQ(host->errors_shown(), errors + 1)
+      << "the host shows an error that its kept change of the removed record is left";
+}
+
+TEST_F(SharedStore, AFieldThatAKeptChangeDoesNotChangeKeepsWhatAnotherHostStored) {
+  ASSERT_TRUE(data.vn_set_persistent_data(
+      application, key, List{Keyword{"future_option"}, true, Keyword{"standards"}, "DIN"}));
+  if (!kept(changing("standards", "ANSI"))) return;
+  ASSERT_TRUE(other().change_persistent_data(application, key, changing("future_option", {})));
+
+  const int errors = host->errors_shown();
+  ASSERT_TRUE(data.vn_set_persistent_data(application, "others", List{Keyword{"a"}, 1}))
+      << "this host's next write is written once the lock is free";
+  const Value made = List{Keyword{"future_option"}, Value(), Keyword{"standards"}, "ANSI"};
+  EXPECT_EQ(other().vn_get_persistent_data(application, key), made)
+      << "a kept change, made again over the record as stored, writes the field that it changes "
+         "(:standards) and leaves the one that another host stored anew and it does not change "
+         "(:future_option)";
+  EXPECT_EQ(host->errors_shown(), errors)
+      << "a kept change that leaves no field of its own shows no further error: it names no field "
+         "that it did not change";
+}
+
+}  // namespace
+}  // namespace catalog::conformance
