@@ -54,9 +54,11 @@ std::optional<Path> save_elsewhere(Host& host, const Options& options) {
   try {
     for (int attempt = 0; attempt < 100; ++attempt) {
       elsewhere.save = folder / (random_name("catalog-host-model-") + ".lisp");
-      // A temporary folder inside the home would put the model among the home's own files.
-      if (save_is_the_homes(elsewhere)) return std::nullopt;
-      if (create_file(*elsewhere.save, text, host.faults)) return elsewhere.save;
+      // A temporary folder inside the home would put the model among the home's own files. It is
+      // told so, and written, through one handle of the folder, as the --save file is.
+      const Landing landing(*elsewhere.save, Landing::Name::as_it_is);
+      if (save_is_the_homes(elsewhere, landing)) return std::nullopt;
+      if (create_file(landing, text, host.faults)) return elsewhere.save;
     }
   } catch (const Error&) {
     // The caller says that no file could be made for the model.

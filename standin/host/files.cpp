@@ -248,23 +248,30 @@ void sync_folder(const Path& folder, const Path& path, const char* action) {
 
 // Renames unless something has the name `to`, in which case it gives false. Where the file
 // system cannot refuse that in the rename itself, a file is linked, which refuses it as well, and
-// a folder renamed, which refuses a folder that holds anything.
-bool rename_new(const Path& from, const Path& to, const Path& named, const char* action) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+// a folder renamed, which refuses a folder that holds anything. Both names are in the open
+// `folder`, or relative to the working directory.
+bool rename_new(int folder, const char* from, const char* to, const Path& named,
+                const char* action) {
+  if (renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) return true;
   if (errno == EEXIST) return false;
   if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
-    if (is_folder(from)) {
-      if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    struct stat status {};
+    if (fstatat(folder, from, &status, 0) == 0 && S_ISDIR(status.st_mode)) {
+      if (renameat(folder, from, folder, to) == 0) return true;
       if (errno == EEXIST || errno == ENOTEMPTY) return false;
     } else {
-      if (link(from.c_str(), to.c_str()) == 0) {
-        unlink(from.c_str());
+      if (linkat(folder, from, folder, to, 0) == 0) {
+        unlinkat(folder, from, 0);
         return true;
       }
       if (errno == EEXIST) return false;
     }
   }
   fail(named, action);
+}
+
+bool rename_new(const Path& from, const Path& to, const Path& named, const char* action) {
+  return rename_new(AT_FDCWD, from.c_str(), to.c_str(), named, action);
 }
 
 // A file without any write bit was made read-only on purpose, which holds for root as well, whom
@@ -344,7 +351,8 @@ std::string write_file(const Path& path, const Writer& write, const Faults& faul
 
 // A link stays a link, since the folder and the name are those where it leads. The temporary lies
 // beside the file itself, since a rename cannot cross file systems.
-Landing::Landing(const Path& path) : path_(path), target_(destination(path)) {
+Landing::Landing(const Path& path, Name name)
+    : path_(path), target_(name == Name::followed ? destination(path) : path) {
   name_ = target_.filename().string();
   // Searching the folder is all that a write in it needs, not reading it.
   folder_ = open(folder_of(target_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -385,20 +393,26 @@ std::string write_file(const Landing& landing, const Writer& write, const Faults
 }
 
 bool create_file(const Path& path, std::string_view contents, const Faults& faults) {
+  return create_file(Landing(path, Landing::Name::as_it_is), contents, faults);
+}
+
+bool create_file(const Landing& landing, std::string_view contents, const Faults& faults) {
+  const Path& path = landing.path();
+  const int folder = landing.folder();
   Path temporary;
-  std::error_code ignored;
   try {
     write_temporary(
-        AT_FDCWD, folder_of(path), path, [&](std::ostream& out) { out << contents; }, nullptr,
+        folder, Path(), landing.target(), [&](std::ostream& out) { out << contents; }, nullptr,
         temporary);
     faults.check("write file");
-    const bool made = rename_new(temporary, path, path, "written");
+    const bool made =
+        rename_new(folder, temporary.c_str(), landing.name().c_str(), path, "written");
     if (made) temporary.clear();
-    if (made) sync_folder(folder_of(path), path, "written");
-    if (!made) fs::remove(temporary, ignored);
+    if (made) sync_folder(folder, ".", path, "written");
+    if (!made) unlinkat(folder, temporary.c_str(), 0);
     return made;
   } catch (...) {
-    if (!temporary.empty()) fs::remove(temporary, ignored);
+    if (!temporary.empty()) unlinkat(folder, temporary.c_str(), 0);
     throw;
   }
 }

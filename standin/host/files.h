@@ -75,9 +75,11 @@ using Writer = std::function<void(std::ostream& out)>;
 // folder is renamed, or a link made, in its place meanwhile.
 class Landing {
  public:
-  // Follows a link at the file's name as `destination` does. Fails where the folder cannot be
-  // opened, as where it is missing, as a write there would.
-  explicit Landing(const Path& path);
+  // Whether a link at the file's name is followed as `destination` follows it, as a write that
+  // replaces the file does, or is the name, as for a file that must not be there yet.
+  enum class Name { followed, as_it_is };
+  // Fails where the folder cannot be opened, as where it is missing, as a write there would.
+  explicit Landing(const Path& path, Name name = Name::followed);
   Landing(const Landing&) = delete;
   Landing& operator=(const Landing&) = delete;
   ~Landing();
@@ -100,8 +102,10 @@ class Landing {
 [[nodiscard]] std::string write_file(const Landing& landing, const Writer& write,
                                      const Faults& faults);
 // The same for a file that must not be there yet: false, with nothing written, when something has
-// the name already, also when another process made it a moment ago.
+// the name already, also when another process made it a moment ago. By path, a link at the name
+// is the name, never where it leads; through a landing, the name in the folder that it holds.
 bool create_file(const Path& path, std::string_view contents, const Faults& faults);
+bool create_file(const Landing& landing, std::string_view contents, const Faults& faults);
 // Flushes each folder that it makes into its parent.
 void make_directories(const Path& path);
 // Makes the one folder, flushed into its parent: true when this call made it, false when a folder
