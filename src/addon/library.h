@@ -156,7 +156,7 @@ class Favorites : public Interface {
   // Makes the table anew from the stored favourites. None stored are an empty table; damaged ones
   // fail.
   virtual void kx_cat_uict_read_favorites(const std::string& table) = 0;
-  // Makes the stored favourites what the table holds: adds the paths that the table gained and
+  // Brings the stored favourites in line with the table: adds the paths that the table gained and
   // removes those that it lost since `kx_cat_uict_read_favorites` made it, so that what another
   // host changed meanwhile stays. Fails, and writes nothing, when the stored ones are damaged,
   // since they may be mended, or when they cannot be written. The module's favourites commands

@@ -44,22 +44,25 @@ class System : public Interface {
 // another user or the same, may share one store at once. It reports its own failures to the user
 // and does not throw, but for what a change given to `change_persistent_data` throws.
 //
-// One rule holds for every write that waits: a write is made against what the store held when its
-// call was made, its baseline, and does not undo what another host stored after that, whether it
-// waited a moment for the lock or was kept to be written later. The baseline is the record as the
-// store held it at the call, read then without the lock; where the store could not be read then
-// (a file damaged or that may not be read, a link that leads nowhere), it is the record as this
-// host read it last, which is what its user saw, and none where it never read one. Whatever the
-// store holds when the write is made that differs from the baseline counts as another host's,
-// also a file mended, put back or moved away meanwhile. The baseline never counts what this host
-// kept of that record before: several changes of one record each have their own, and are made in
-// their order.
+// One rule holds for every change that waits (`change_persistent_data`), and for a record set
+// that is kept for later (`vn_set_persistent_data`): it is made against what the store held when
+// its call was made, its baseline, and does not undo what another host stored after that, whether
+// it waited a moment for the lock or was kept to be written later. The baseline is the record as
+// the store held it at the call, read then without the lock; where the store could not be read
+// then (a file damaged or that may not be read, a link that leads nowhere), it is the record as
+// this host read it last, which is what its user saw, and no record where it never read one.
+// When the write is made, the store as read under the lock, before any of this host's writes of
+// that moment, is compared with each baseline: whatever differs counts as another host's, also a
+// file mended, put back or moved away meanwhile, and this host's own changes, made in their order
+// over it, never do. The baseline never counts what this host kept of that record before: several
+// changes of one record each have their own.
 //
-// A record is a property list where it is NIL or a list of keyword and value pairs; a field that
-// it lacks is compared as holding NIL, since the module reads a missing field so, but is never
-// written as NIL: a field is written where a change gives it a value, and a field that stays as
-// the store has it stays missing where the store lacks it. No record is not a NIL record: a NIL
-// record set where none is stored is written, and read back as NIL.
+// A record is a property list where it is NIL or a list of keyword and value pairs; where a
+// keyword stands twice, its first place is the field. A field that a record lacks is compared as
+// holding NIL, since the module reads a missing field so. The store's rule never makes one: a
+// field that keeps the stored value where the store lacks it stays missing, and is not written as
+// NIL; a field that a change itself gives, NIL among them, is written as it gives it. No record is
+// not a NIL record: a NIL record set where none is stored is written, and read back as NIL.
 class PersistentData : public Interface {
  public:
   // The record as it stands in the store now, read afresh: also one that another host wrote after
@@ -82,11 +85,12 @@ class PersistentData : public Interface {
   // record that cannot be written now (another host holds the store) may be kept to be written
   // later, which the host says by an error: with the next record that this host writes, also
   // where that one is stored already and so is not written itself, and at its end. It replaces
-  // what this host kept of that record before. A kept record, written, finds what another host
-  // stored after its call by the rule above: where the store no longer holds its baseline, it is
-  // dropped whole, and the host says so by one error (`Displays::vn_display_error`) that names the
-  // record and what stays, the value stored or that the record was removed; changes kept of it
-  // after it are still made, over the record as stored.
+  // what this host kept of that record before, its kept changes too: a set of the record as
+  // stored while changes of it are kept drops them, and writes nothing. A kept record, written,
+  // finds what another host stored after its call by the rule above: where the store no longer
+  // holds its baseline, it is dropped whole, and the host says so by one error
+  // (`Displays::vn_display_error`) that names the record and what stays, the value stored or that
+  // the record was removed; changes kept of it after it are still made, over the record as stored.
   virtual bool vn_set_persistent_data(const std::string& application, const std::string& key,
                                       Value record) = 0;
 
@@ -109,35 +113,39 @@ class PersistentData : public Interface {
   // shows nor changes it. Only a record that it makes where none is stored is in its own order.
   //
   // First the change is made over the record as read without the lock, at the call. Where it makes
-  // the record as stored, nothing is written, no lock is taken, the call gives true and no error,
-  // also while another host holds the lock. Else it is made again under the lock, where it gets
-  // the record as it stands then, by the rule above: each field that the change would change in
-  // the record that it is made over, and whose stored value is no longer the baseline's, keeps
-  // the stored value, and the host shows one error for each such field (`Displays`) that names the
-  // field, the value that stays (or that the field was removed) and why, and writes the change's
-  // other fields; that holds as much for a change that only waited as for one kept. Where the
-  // baseline, the stored record or what the change makes is no property list, the record counts
-  // as one field: the change is dropped whole where the store no longer holds the baseline, and one
-  // error names the value that stays. A record that the baseline held and the store no longer
-  // holds stays removed: the change is not written, and one error says that the record was
-  // removed. A field that the change does not change stays as the store has it, whatever its
-  // name; an error never names a field that the change does not change. Only what is left in the
-  // record that is written is said: where a later change of this host writes the field after
-  // all, the earlier one's field is not said to be left.
+  // the record as stored, by `Value::operator==` (so the same fields in another order are another
+  // record), and nothing else of this host waits to be written, nothing is written, no lock is
+  // taken, the call gives true and no error, also while another host holds the lock. Else it is
+  // made again under the lock, where it gets the record as it stands then, by the rule above: each
+  // field that the change would change in the record that it is made over, and whose stored value
+  // is no longer the baseline's, keeps the stored value, and the host shows one error for each such
+  // field (`Displays`) that names the field, the value that stays (or that the field was removed)
+  // and why, and writes the change's other fields; that holds as much for a change that only waited
+  // as for one kept. Where the baseline, the stored record or what the change makes is no property
+  // list, the record counts as one field: the change is dropped whole where the store no longer
+  // holds the baseline, and one error names the value that stays. A record that the baseline held
+  // and the store no longer holds stays removed: the change is not written, and one error says that
+  // the record was removed. A field that the change does not change stays as the store has it,
+  // whatever its name; an error never names a field that the change does not change. Only what is
+  // left in the record that is written is said: where a later change of this host writes the field
+  // after all, the earlier one's field is not said to be left. A change whose fields are all left,
+  // or that is not written since its record was removed, gives true all the same: nothing waits,
+  // and the errors have said what stays.
   //
-  // A record that cannot be written now (another host holds the store) may be kept to be written
-  // later, as by `vn_set_persistent_data`: the host then keeps `change`, makes it again to the
-  // record as it stands when it is written, by the same rule, and, until then,
-  // `vn_get_persistent_data` gives what it makes of the stored record. So `change` may run more
-  // than once, also after this call has returned, while the host runs: it depends on its argument
-  // and on what it holds by value alone, calls nothing of the host, and gives the same for the
-  // same record. An exception from it leaves this call, with nothing written or kept of this
-  // change.
+  // A record that cannot be written now (another host holds the store, or it cannot be read or
+  // written for a passing cause) may be kept to be written later, as by `vn_set_persistent_data`:
+  // the host then keeps `change`, makes it again to the record as it stands when it is written, by
+  // the same rule, and, until then, `vn_get_persistent_data` gives what it makes of the stored
+  // record. So `change` may run more than once, also after this call has returned, while the host
+  // runs: it depends on its argument and on what it holds by value alone, calls nothing of the
+  // host, and gives the same for the same record. An exception from it leaves this call, with
+  // nothing written or kept of this change.
   //
   // The module's changes throw nothing but `std::bad_alloc`, when the memory runs out. A kept
   // change that throws so when it is made again leaves the call that made it again, of this
   // interface, as that exception, and stays kept for the next write, with every other record that
-  // waits.
+  // waits: with the record of a `vn_set_persistent_data` that made it again, too, but not with
+  // the change of a `change_persistent_data`, which fails as a whole, as for its own exception.
   virtual bool change_persistent_data(const std::string& application, const std::string& key,
                                       Change change) = 0;
   // Why the records could not be read when they were last read, as for a damaged file or one that

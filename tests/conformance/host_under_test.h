@@ -89,14 +89,17 @@ class SharedRecords {
   // Takes the store's lock, or what the store has in its place, as a third host that changes a
   // record does, and returns once it holds it. While it is held, a write of either host waits for
   // it as for another host's lock, for as long as that host chooses, and then fails so; one whose
-  // lock is released while it waits goes ahead.
+  // lock is released while it waits goes ahead. Since the two hosts live in the suite's process
+  // and the lock may end on another thread, a lock of the process, such as a POSIX record lock,
+  // does not serve: take one of the open file (Linux's `F_OFD_SETLK`), or the store's own.
   virtual std::unique_ptr<Lock> hold_lock() = 0;
   // How many writes have reached the records since the host under test was made, by any host:
   // each time the stored records were replaced, as a file store's file is written or replaced,
   // whoever did it; a store's call that writes nothing adds none.
   virtual int writes() = 0;
-  // Removes the stored records at once, as a user who deletes the store's file does: the store
-  // then holds no record until a host writes one.
+  // Removes the stored records at once, as a user who deletes the store's file does, without the
+  // store's lock: the store then holds no record until a host writes one. The removal counts as no
+  // write.
   virtual void remove_records() = 0;
 };
 

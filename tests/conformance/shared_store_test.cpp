@@ -72,11 +72,12 @@ class SharedStore : public HostCase {
     EXPECT_EQ(host->errors_shown(), errors + 1)
         << "a change that could not be written shows one error, also where it is kept for later";
     const std::optional<Value> now = data.vn_get_persistent_data(application, key);
-    if (now == stored) {
+    // As the second host reads it, which counts nothing that this host keeps.
+    if (now == other().vn_get_persistent_data(application, key) && change(stored) != now) {
       [] {
         GTEST_SKIP() << "this host keeps no change that it could not write "
-                        "(vn_get_persistent_data gives the record as stored), so it makes none "
-                        "again later";
+                        "(vn_get_persistent_data gives the record as the store holds it), so it "
+                        "makes none again later";
       }();
       return false;
     }
@@ -200,6 +201,21 @@ TEST_F(SharedStore, OfTwoChangesThatWaitedTheSecondLeavesTheFieldThatTheFirstSto
       << "a change is made against what the store held when its call was made: whichever host "
          "writes second finds :standards stored anew after its call, leaves it, and shows one "
          "error, and the first shows none";
+}
+
+TEST_F(SharedStore, TwoKeptChangesOfOneFieldByOneHostAreBothMade) {
+  ASSERT_TRUE(data.vn_set_persistent_data(application, key, List{Keyword{"standards"}, "DIN"}));
+  if (!kept(changing("standards", "ANSI")) || !kept(changing("standards", "JIS"))) return;
+
+  const int errors = host->errors_shown();
+  ASSERT_TRUE(data.vn_set_persistent_data(application, "others", List{Keyword{"a"}, 1}))
+      << "this host's next write is written once the lock is free";
+  EXPECT_EQ(other().vn_get_persistent_data(application, key),
+            Value(List{Keyword{"standards"}, "JIS"}))
+      << "kept changes of one host are made in their order, each against the store as read under "
+         "the lock: this host's own first change is no other host's, so the second is written";
+  EXPECT_EQ(host->errors_shown(), errors)
+      << "a host's own kept change of a field is not said to be left by its later one";
 }
 
 TEST_F(SharedStore, ARecordRemovedAfterAChangeWasKeptStaysRemoved) {
