@@ -182,20 +182,20 @@ std::optional<Value> PersistentStore::made_over(const Name& name, const Steps& s
         if (std::ranges::find(fields, field) == fields.end()) fields.push_back(field);
       }
       for (const std::string& field : fields) {
-        const std::optional<Value> kept = field_of(before, field);
+        const std::optional<Value> stays = field_of(before, field);
         const std::optional<Value> wanted = field_of(made, field);
-        if (wanted == kept) continue;
+        if (wanted == stays) continue;
         // Compared as the module reads a field, to which a missing one holds NIL.
         if (field_of(stored, field).value_or(Value()) ==
             field_of(step.baseline, field).value_or(Value())) {
           continue;
         }
-        leave(field, kept,
+        leave(field, stays,
               where + "change of :" + field + " in " + record_name + " to " + brief(wanted) +
                   " is dropped: another host " +
-                  (kept ? "stored " + print_brief(*kept) + " there" : "removed that field") +
+                  (stays ? "stored " + print_brief(*stays) + " there" : "removed that field") +
                   " after the change was made, and that stays");
-        made = with_field(*made, field, kept);
+        made = with_field(*made, field, stays);
       }
     } else {
       leave("", before,
@@ -252,15 +252,15 @@ bool PersistentStore::vn_set_persistent_data(const std::string& application, con
 bool PersistentStore::change_persistent_data(const std::string& application, const std::string& key,
                                              Change change) {
   const Name name{application, key};
-  bool kept = false;
+  bool pushed = false;
   try {
     unsaved_[name].push_back({.change = std::move(change)});
-    kept = true;
+    pushed = true;
     return keep();
   } catch (...) {
     // Thrown by the change itself, or for want of memory: this change is not kept.
     const auto waiting = unsaved_.find(name);
-    if (kept) waiting->second.pop_back();
+    if (pushed) waiting->second.pop_back();
     if (waiting != unsaved_.end() && waiting->second.empty()) unsaved_.erase(waiting);
     throw;
   }
@@ -298,8 +298,8 @@ void PersistentStore::write_unsaved() {
 
 std::optional<PersistentStore::Unwritten> PersistentStore::write() {
   if (leads_nowhere()) return Unwritten{};
-  // What is made now is made first: what the file holds now is what its user saw.
-  const auto first_made = [&] {
+  // A step made now gets its baseline: what the file holds now is what its user saw.
+  const auto take_baselines = [&] {
     for (auto& [name, steps] : unsaved_) {
       for (Step& step : steps) {
         if (!std::exchange(step.has_baseline, true)) step.baseline = stored_record(name);
@@ -321,7 +321,7 @@ std::optional<PersistentStore::Unwritten> PersistentStore::write() {
     read = !damaged_;
   } catch (const ReadFailure&) {
   }
-  first_made();
+  take_baselines();
   // Outside the catches, since what a change throws is not the store's failure.
   if (read && made(stored_, &dropped) == stored_) return written();
 
