@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 #include <new>
-#include <ranges>
 
 #include "standin/host/lisp.h"
 #include "standin/host/terminal.h"
@@ -59,9 +58,9 @@ Value Loop::eval_action_terminateal(const std::string& dialog, StateMachine mach
                                     const List& arguments) {
   // A start from running code outside an action call would put a record that waits above the
   // one that runs, and give that code's calls to the wrong record.
-  const auto runs = std::ranges::find(stack_ | std::views::reverse, Waiting::no,
-                                      [](const auto& action) { return action->waiting; });
-  if (runs != std::ranges::rend(stack_) && (*runs)->open_calls == 0) {
+  const auto runs = std::find_if(stack_.rbegin(), stack_.rend(),
+                                 [](const auto& action) { return action->waiting == Waiting::no; });
+  if (runs != stack_.rend() && (*runs)->open_calls == 0) {
     throw Error(title(dialog) + " cannot start while " + title((*runs)->dialog) +
                 " runs, outside an action call; start it from a command, or within "
                 "begin_action_call and end_action_call");
