@@ -36,6 +36,7 @@ std::string describe(Expected expected) {
 }  // namespace
 
 std::optional<Value> Action::take_input(Waiting where) {
+  asked = true;
   if (!inputs.empty()) return pop_input();
   if (called) {
     termination = Termination::ok;
@@ -132,7 +133,10 @@ Value Loop::drive(Call call) {
   });
   if (!ran && call != Call::exception) return drive(Call::exception);
   // The exception state never waits: the action ends after it, whatever the machine left.
-  if (call == Call::exception) action.waiting = Waiting::no;
+  if (call == Call::exception) {
+    action.waiting = Waiting::no;
+    action.failed = true;
+  }
   return action.waiting == Waiting::no ? finish() : Value();
 }
 
@@ -140,6 +144,9 @@ Value Loop::finish() {
   run_transition(framework_key(current(), "_exit"));
   const std::unique_ptr<Action> ended = std::move(stack_.back());
   stack_.pop_back();
+  // One that refused to start, as a dialog whose module is not active does without a word, does
+  // nothing with the words typed for it on its line as without them, and they go with it.
+  if (refused_to_start(*ended)) ended->arguments = 0;
   drop_inputs(*ended);
 
   if (!has_action()) {
@@ -206,6 +213,11 @@ void Loop::drop_inputs(Action& action) {
 
 bool Loop::has_panel(const Action& action) const {
   return !framework_.registration(action.dialog).ui.panel_name.empty();
+}
+
+bool Loop::refused_to_start(const Action& action) const {
+  return !action.asked && !action.failed && action.termination == Termination::none &&
+         has_panel(action);
 }
 
 std::string Loop::or_rows(const Value& input) const {
