@@ -223,13 +223,16 @@ TEST(Menus, EveryEntryStartsItsCommandOrSaysThatItIsNotAvailable) {
         continue;
       const std::string command = line.substr(*settings ? 0 : line.find("kx-"));
       const std::size_t disabled = command.find("  (disabled)");
-      const std::string errors = desk.type(command.substr(0, disabled) + "\ncancel");
-      // A disabled command runs nothing, and so takes none of the words on its line.
-      using Words = testing::Matcher<const std::string&>;
-      const Words words = disabled == std::string::npos
-                              ? Words(Not(HasSubstr("not expected")))
-                              : Words(HasSubstr(":teil is not expected here"));
-      EXPECT_THAT(errors, testing::AllOf(Not(HasSubstr("no command")), words)) << line;
+      // A disabled dialog does nothing, typed as listed too: it takes the words of its line
+      // with it, without a word.
+      if (disabled != std::string::npos) {
+        EXPECT_EQ(desk.type(command.substr(0, disabled)), "") << line;
+        continue;
+      }
+      const std::string errors = desk.type(command + "\ncancel");
+      EXPECT_THAT(errors,
+                  testing::AllOf(Not(HasSubstr("no command")), Not(HasSubstr("not expected"))))
+          << line;
     }
   }
 }

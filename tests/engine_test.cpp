@@ -155,7 +155,8 @@ TEST(Input, AFormThatFitsNowhereSaysWhatIsWrong) {
 
 // Each command of the module and of the console, at the top prompt after a part was placed, in the
 // browser of a load and of a procedure that another module calls, and while a load waits for its
-// pick: what the command does not take is named at its line, once.
+// pick: what the command does not take is named at its line, once. A dialog that refuses to start
+// without a word, as the dynamic one does without its module, takes its line with it.
 TEST(Input, EveryWordOfACommandsLineIsTakenOrNamed) {
   Texts commands;
   {
@@ -176,10 +177,13 @@ TEST(Input, EveryWordOfACommandsLineIsTakenOrNamed) {
       SCOPED_TRACE(command + " after " + before);
       Desk desk;
       const std::string errors = desk.type(before + "\n" + command + " :zork 12\n");
+      const bool refused = command == "kx-catalog-save-dyn-dialog";
       for (const std::string word : {"\nerror: input:2: :zork ", "\nerror: input:2: 12 "}) {
         const std::string lines = "\n" + errors;
         const auto at = lines.find(word);
-        EXPECT_TRUE(at != std::string::npos && lines.find(word, at + 1) == std::string::npos)
+        EXPECT_TRUE(refused
+                        ? at == std::string::npos
+                        : at != std::string::npos && lines.find(word, at + 1) == std::string::npos)
             << errors;
       }
     }
@@ -191,6 +195,18 @@ TEST(Input, EveryWordOfACommandsLineIsTakenOrNamed) {
             "error: input:2: 12 is not expected here; AddFavoriteStandardPart has ended without "
             "taking it\n");
   EXPECT_THAT(read_file(desk.files() / "home/favorites.lisp"), HasSubstr("firma/pin"));
+}
+
+// Names, keywords, answers and forms, but not strings, which name groups, entries and paths.
+TEST(Input, NamesAndKeywordsAreReadWithoutRegardToCase) {
+  Desk desk;
+  desk.run(
+      "KX-CATALOG-LADEN-DIALOG :NEU :ON (CHOOSE \"firma/pin\") (PICK \"/rig/sub/plate:h1.top\") "
+      "OK");
+  EXPECT_THAT(desk.seats(), ElementsAre("20 20 10 up"));
+  EXPECT_EQ(desk.type("KX-CATALOG-MODUL::KX-CATALOG-LADEN-NACH-NEU 1\nABORT"), "");
+  EXPECT_THAT(desk.type("LOADSTANDARDPART\n(CHOOSE \"FIRMA/PIN\")\nCANCEL"),
+              HasSubstr("no entry \"FIRMA/PIN\""));
 }
 
 TEST(Input, HelpOpensTheAnchorOfTheRunningDialog) {

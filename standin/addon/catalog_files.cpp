@@ -221,6 +221,7 @@ std::vector<std::string> CatalogFiles::install_sample() const {
     Path folder;
   };
   std::vector<std::string> left;
+  left.reserve(missing.size());
   for (const auto& [group, files] : missing) left.push_back(group);
   try {
     const Stage stage(root_);

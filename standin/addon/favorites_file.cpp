@@ -36,6 +36,7 @@ void FavoritesFile::kx_cat_uict_read_favorites(const std::string& table) {
 
 void FavoritesFile::take(const std::string& table, std::vector<std::string> stored) {
   std::vector<List> rows;
+  rows.reserve(stored.size());
   for (const std::string& key : stored) rows.push_back({key});
   host_.tables.create(table, {"object"}, std::move(rows));
   read_[table] = std::move(stored);

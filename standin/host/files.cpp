@@ -210,7 +210,7 @@ std::string write_temporary(int folder, const Path& directory, const Path& path,
     const bool given = (made.st_uid == replaced->st_uid && made.st_gid == replaced->st_gid) ||
                        fchown(descriptor, replaced->st_uid, replaced->st_gid) == 0;
     if (!given && made.st_gid != replaced->st_gid &&
-        fchown(descriptor, -1, replaced->st_gid) != 0 && group_mattered) {
+        fchown(descriptor, static_cast<uid_t>(-1), replaced->st_gid) != 0 && group_mattered) {
       const std::string group = group_name(replaced->st_gid);
       note = path.string() + " now belongs to the group " + group_name(made.st_gid) + ", not to " +
              group + ", which this user may not give it, so the members of " + group +
@@ -442,7 +442,7 @@ bool make_directory(const Path& path) {
 
 Path create_staging_folder(const Path& directory) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const Path folder = directory / random_name(staging_prefix);
+    Path folder = directory / random_name(staging_prefix);
     if (mkdir(folder.c_str(), 0777) == 0) return folder;
     if (errno != EEXIST) fail(folder, "created");
   }
@@ -456,7 +456,7 @@ bool move_into_place(const Path& from, const Path& to) {
 }
 
 void remove_stale_temporaries(const Path& folder, bool below) {
-  constexpr std::time_t day = 24 * 60 * 60;
+  constexpr std::time_t day = std::time_t{24} * 60 * 60;
   const std::time_t long_ago = std::time(nullptr) - day;
   std::vector<Path> stale;
   std::error_code error;
@@ -518,8 +518,8 @@ int make_lock(const Path& lock, const Path& target, const Path& file) {
   struct stat locked {};
   if (lstat(target.c_str(), &locked) == 0) {
     // Where they cannot be given, one who cannot open the lock is told the remedy.
-    [[maybe_unused]] const int grouped = fchown(made, -1, locked.st_gid);
-    [[maybe_unused]] const int owned = fchown(made, locked.st_uid, -1);
+    [[maybe_unused]] const int grouped = fchown(made, static_cast<uid_t>(-1), locked.st_gid);
+    [[maybe_unused]] const int owned = fchown(made, locked.st_uid, static_cast<gid_t>(-1));
     fchmod(made, (locked.st_mode & 0666) | S_IRUSR | S_IWUSR);
   }
   bool placed = false;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 #include <new>
-#include <ranges>
 
 #include "standin/host/lisp.h"
 #include "standin/host/terminal.h"
@@ -37,6 +36,7 @@ std::string describe(Expected expected) {
 }  // namespace
 
 std::optional<Value> Action::take_input(Waiting where) {
+  asked = true;
   if (!inputs.empty()) return pop_input();
   if (called) {
     termination = Termination::ok;
@@ -59,9 +59,9 @@ Value Loop::eval_action_terminateal(const std::string& dialog, StateMachine mach
                                     const List& arguments) {
   // A start from running code outside an action call would put a record that waits above the
   // one that runs, and give that code's calls to the wrong record.
-  const auto runs = std::ranges::find(stack_ | std::views::reverse, Waiting::no,
-                                      [](const auto& action) { return action->waiting; });
-  if (runs != std::ranges::rend(stack_) && (*runs)->open_calls == 0) {
+  const auto runs = std::find_if(stack_.rbegin(), stack_.rend(),
+                                 [](const auto& action) { return action->waiting == Waiting::no; });
+  if (runs != stack_.rend() && (*runs)->open_calls == 0) {
     throw Error(title(dialog) + " cannot start while " + title((*runs)->dialog) +
                 " runs, outside an action call; start it from a command, or within "
                 "begin_action_call and end_action_call");
@@ -133,7 +133,10 @@ Value Loop::drive(Call call) {
   });
   if (!ran && call != Call::exception) return drive(Call::exception);
   // The exception state never waits: the action ends after it, whatever the machine left.
-  if (call == Call::exception) action.waiting = Waiting::no;
+  if (call == Call::exception) {
+    action.waiting = Waiting::no;
+    action.failed = true;
+  }
   return action.waiting == Waiting::no ? finish() : Value();
 }
 
@@ -141,6 +144,9 @@ Value Loop::finish() {
   run_transition(framework_key(current(), "_exit"));
   const std::unique_ptr<Action> ended = std::move(stack_.back());
   stack_.pop_back();
+  // One that refused to start, as a dialog whose module is not active does without a word, does
+  // nothing with the words typed for it on its line as without them, and they go with it.
+  if (refused_to_start(*ended)) ended->arguments = 0;
   drop_inputs(*ended);
 
   if (!has_action()) {
@@ -207,6 +213,11 @@ void Loop::drop_inputs(Action& action) {
 
 bool Loop::has_panel(const Action& action) const {
   return !framework_.registration(action.dialog).ui.panel_name.empty();
+}
+
+bool Loop::refused_to_start(const Action& action) const {
+  return !action.asked && !action.failed && action.termination == Termination::none &&
+         has_panel(action);
 }
 
 std::string Loop::or_rows(const Value& input) const {

@@ -29,6 +29,8 @@ struct Action {
   std::size_t arguments = 0;
 
   int state = 0;
+  bool asked = false;   // for an input, at a prompt or in a subaction
+  bool failed = false;  // went through its exception state
   Value last_input;
   Value result;
   Waiting waiting = Waiting::no;
@@ -156,6 +158,9 @@ class Loop : public ActionLoop, public Highlights {
   // Drops the action's inputs, keeping its own arguments among them for `take_unread_arguments`.
   void drop_inputs(Action& action);
   bool has_panel(const Action& action) const;
+  // Whether the action ended as its dialog ends when it refuses to start: neither asked for
+  // anything, nor failed, nor ended with OK or cancel, which a dialog with a panel needs.
+  bool refused_to_start(const Action& action) const;
 
   const Framework& framework_;
   Model& model_;

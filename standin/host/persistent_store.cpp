@@ -1,6 +1,8 @@
 #include "standin/host/persistent_store.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
 #include <utility>
 
 #include "standin/host/form.h"
@@ -148,8 +150,11 @@ std::optional<Value> PersistentStore::made_over(const Name& name, const Steps& s
     std::string text;
   };
   std::vector<Left> left;
+  // The text comes in pieces, appended in turn rather than added up into temporaries.
   const auto leave = [&](const std::string& field, const std::optional<Value>& stays,
-                         std::string text) {
+                         std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    for (const std::string_view piece : pieces) text += piece;
     std::erase_if(left, [&](const Left& earlier) { return earlier.field == field; });
     left.push_back({field, stays, std::move(text)});
   };
@@ -171,9 +176,9 @@ std::optional<Value> PersistentStore::made_over(const Name& name, const Steps& s
     const auto before_fields = fields_of(before.value_or(Value()));
     if (step.baseline && !stored) {
       leave("", std::nullopt,
-            where + (step.set ? "record " : "change of ") + record_name +
-                " is dropped: another host removed that record after it was made, and it stays "
-                "removed");
+            {where, step.set ? "record " : "change of ", record_name,
+             " is dropped: another host removed that record after it was made, and it stays "
+             "removed"});
       made = before;
     } else if (!step.set && made_fields && before_fields && fields_of(stored.value_or(Value())) &&
                fields_of(step.baseline.value_or(Value()))) {
@@ -190,18 +195,19 @@ std::optional<Value> PersistentStore::made_over(const Name& name, const Steps& s
             field_of(step.baseline, field).value_or(Value())) {
           continue;
         }
+        const std::string what_it_did =
+            stays ? "stored " + print_brief(*stays) + " there" : "removed that field";
         leave(field, stays,
-              where + "change of :" + field + " in " + record_name + " to " + brief(wanted) +
-                  " is dropped: another host " +
-                  (stays ? "stored " + print_brief(*stays) + " there" : "removed that field") +
-                  " after the change was made, and that stays");
+              {where, "change of :", field, " in ", record_name, " to ", brief(wanted),
+               " is dropped: another host ", what_it_did,
+               " after the change was made, and that stays"});
         made = with_field(*made, field, stays);
       }
     } else {
       leave("", before,
-            where + (step.set ? "record " : "change of ") + record_name +
-                " is dropped: another host stored " + brief(before) +
-                " there after it was made, and that stays");
+            {where, step.set ? "record " : "change of ", record_name,
+             " is dropped: another host stored ", brief(before),
+             " there after it was made, and that stays"});
       made = before;
     }
     record = std::move(made);
