@@ -29,7 +29,8 @@ TEST(Defaults, SurviveARestartAndChangeTheMainGroup) {
 }
 
 // Another host that shares the home stores its defaults after this one started: before the dialog
-// opens, and while it is open. Only what this one's user changes is written over them.
+// opens, and while it is open. Only what this one's user changes is written over them, and not the
+// add-on's material, which no user chose.
 TEST(Defaults, KeepWhatAnotherHostStoredMeanwhile) {
   Desk desk;
   const auto another_stores = [&](const std::string& defaults) {
@@ -44,7 +45,7 @@ TEST(Defaults, KeepWhatAnotherHostStoredMeanwhile) {
   desk.run(":v_ver ok");
   EXPECT_EQ(
       stored_defaults(desk),
-      R"((:default_material "steel" :message_unknown_material t :exact_models t :standards "ANSI"))");
+      R"((:default_material "oak" :message_unknown_material t :exact_models t :standards "ANSI"))");
   EXPECT_EQ(desk.addon().browser.main_group(), "ansi_parts");
 
   desk.run("DefaultsStandardPart :meld :off");
@@ -52,12 +53,13 @@ TEST(Defaults, KeepWhatAnotherHostStoredMeanwhile) {
   desk.run("ok");
   EXPECT_EQ(
       stored_defaults(desk),
-      R"((:default_material "steel" :message_unknown_material nil :exact_models nil :standards "JIS"))");
+      R"((:default_material "oak" :message_unknown_material nil :exact_models nil :standards "JIS"))");
   EXPECT_EQ(desk.addon().browser.main_group(), "jis_parts");
   EXPECT_THAT(read_file(desk.files() / "home/store.lisp"), HasSubstr("other"));
 }
 
-// The session's, or stored by another host, as one of another version would.
+// The session's, or stored by another host, as one of another version would. The session's is
+// not written, since its user chose no standard.
 TEST(Defaults, AnUnknownOrUninstalledStandardCannotBeChosenButSurvives) {
   Desk desk;
   std::filesystem::remove_all(desk.files() / "home/catalog/jis_parts");
@@ -75,7 +77,8 @@ TEST(Defaults, AnUnknownOrUninstalledStandardCannotBeChosenButSurvives) {
       }
       EXPECT_THAT(desk.type("DefaultsStandardPart :use-jis ok"),
                   HasSubstr("JIS (:use-jis) is disabled"));
-      EXPECT_THAT(stored_defaults(desk), HasSubstr(standard));
+      EXPECT_EQ(stored_defaults(desk),
+                stored ? "(:standards " + print(Value(standard)) + ")" : std::string("nil"));
       EXPECT_EQ(desk.host().environment.symbol_value(variable::kx_catalog_standards_name),
                 Value(standard));
     }

@@ -436,7 +436,9 @@ TEST(SharedHome, DefaultsThatTwoHostsSetAtOnceAreBothKeptOrSaidSo) {
     SCOPED_TRACE(first + " and " + second);
     const Scratch files;
     make_home(files);
-    EXPECT_EQ(run(files, "DefaultsStandardPart ok\n").status, 0);
+    files.write("home/store.lisp",
+                "(store (record \"Quorvantis\" \"Quorvantis_standard_parts\" "
+                "(:message_unknown_material t :exact_models nil :standards \"DIN+DIN-EN\")))");
     const Path lock = files / "home/.store.lisp.lock";
     std::vector<std::unique_ptr<Running>> hosts;
     for (const std::string& change : {first, second}) {
@@ -634,8 +636,9 @@ TEST(SharedHome, AKeptChangeLeavesWhatAnotherHostStoredAfterIt) {
 // What another host or an administrator does to the defaults record while A's change is kept,
 // and what A then says at its end: only what happens. A record that went stays gone, never one of
 // nils; a field that the module does not write stays, and is named nowhere; a record that is no
-// property list stays, named by its value; and a field that A's later OK writes after all is not
-// said to be left.
+// property list stays, named by its value; a material that another host's add-on stored stays, and
+// is named nowhere, since A's user did not choose one; and a field that A's later OK writes after
+// all is not said to be left.
 TEST(SharedHome, AKeptChangeSaysOnlyWhatHappens) {
   const std::string defaults =
       "(:default_material \"steel\" :future_option t "
@@ -659,6 +662,10 @@ TEST(SharedHome, AKeptChangeSaysOnlyWhatHappens) {
   const std::string future =
       "(:default_material \"steel\" :future_option 2 "
       ":message_unknown_material t :exact_models nil :standards ";
+  // Another host's add-on holds another material, which A's user never chose.
+  const std::string oak =
+      "(:default_material \"oak\" :future_option t "
+      ":message_unknown_material t :exact_models nil :standards ";
   const Case cases[] = {
       {store_of(""), "", store_of(""),
        dropped + "removed that record after it was made, and it stays removed\n"},
@@ -667,6 +674,7 @@ TEST(SharedHome, AKeptChangeSaysOnlyWhatHappens) {
        dropped + "stored \\(1 2 3\\) there after it was made, and that stays\n"},
       {store_of(future + "\"JIS\")"), "DefaultsStandardPart :use-ansi ok\n",
        store_of(future + "\"ANSI\")"), ""},
+      {store_of(oak + "\"DIN\")"), "", store_of(oak + "\"ANSI\")"), ""},
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.meanwhile + each.then);
@@ -774,37 +782,82 @@ TEST(SharedHome, WhatChangesNothingWritesNothing) {
   }
 }
 
-// A defaults OK changes only the fields that differ, in their place: a field that this module does
-// not write, as another version of it may leave, stays, and the same values in another order are
-// the same record, so an OK that changes nothing writes nothing, also to a read-only file.
-TEST(SharedHome, ADefaultsOkKeepsWhatItDoesNotChange) {
-  const std::string records[] = {
-      "(:default_material \"steel\" :message_unknown_material t :exact_models nil :standards "
-      "\"DIN+DIN-EN\" :future_option t)",
-      "(:standards \"DIN+DIN-EN\" :exact_models nil :default_material \"steel\" "
-      ":message_unknown_material t)",
+// A defaults OK writes only the fields that its user changed, in their place: a field that this
+// module does not write, as another version of it may leave, stays, and so do the order, a switch
+// stored as `1`, and a standard that is missing or NIL, with which each session keeps that of its
+// own settings. So an OK that changes nothing writes nothing, also to a read-only file, and the
+// add-on's material is not written over a stored record, nor added to one.
+TEST(SharedHome, ADefaultsOkWritesOnlyWhatItsUserChanged) {
+  struct Case {
+    std::string record;
+    std::string standard;  // of the settings, where one is given
+    std::string with_jis;  // the record once the user chose JIS
   };
-  for (const std::string& record : records) {
-    SCOPED_TRACE(record);
+  const Case cases[] = {
+      {"(:default_material \"steel\" :message_unknown_material t :exact_models nil :standards "
+       "\"DIN+DIN-EN\" :future_option t)",
+       "",
+       "(:default_material \"steel\" :message_unknown_material t :exact_models nil :standards "
+       "\"JIS\" :future_option t)"},
+      {"(:standards \"DIN+DIN-EN\" :exact_models nil :default_material \"steel\" "
+       ":message_unknown_material t)",
+       "",
+       "(:standards \"JIS\" :exact_models nil :default_material \"steel\" "
+       ":message_unknown_material t)"},
+      {"(:message_unknown_material t :exact_models nil)", "",
+       "(:message_unknown_material t :exact_models nil :standards \"JIS\")"},
+      {"(:message_unknown_material t :standards nil)", "ANSI",
+       "(:message_unknown_material t :standards \"JIS\")"},
+      {"(:default_material \"oak\" :message_unknown_material 1 :exact_models nil)", "",
+       "(:default_material \"oak\" :message_unknown_material 1 :exact_models nil :standards "
+       "\"JIS\")"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.record + " " + each.standard);
     const Scratch files;
     make_home(files);
-    const std::string store =
-        "(store\n  (record \"ALL\" \"KX-CATALOG-MAIN-DS\" (:size (:width 730 :height 650)))\n"
-        "  (record \"Quorvantis\" \"Quorvantis_standard_parts\" " +
-        record + "))\n";
-    const Path file = files.write("home/store.lisp", store);
-    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const Outcome unchanged = run(files, "DefaultsStandardPart ok\n");
-    EXPECT_EQ(unchanged.status, 0) << unchanged.errors;
-    EXPECT_EQ(read_file(file), store);
-
+    const auto store_of = [](const std::string& record) {
+      return "(store\n  (record \"ALL\" \"KX-CATALOG-MAIN-DS\" (:size (:width 730 :height 650)))\n"
+             "  (record \"Quorvantis\" \"Quorvantis_standard_parts\" " +
+             record + "))\n";
+    };
+    const Path file = files.write("home/store.lisp", store_of(each.record));
+    Texts settings;
+    if (!each.standard.empty()) {
+      settings = {"--settings",
+                  files.write("settings.lisp", "(:standard \"" + each.standard + "\")").string()};
+    }
+    for (const bool read_only : {false, true}) {
+      if (read_only) fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+      const Outcome unchanged = run(files, "DefaultsStandardPart ok\n", settings);
+      EXPECT_EQ(unchanged.status, 0) << unchanged.errors;
+      EXPECT_EQ(unchanged.errors, "");
+      EXPECT_EQ(read_file(file), store_of(each.record));
+    }
     fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
-    const Outcome changed = run(files, "DefaultsStandardPart :use-ansi ok\n");
+    const Outcome changed = run(files, "DefaultsStandardPart :use-jis ok\n", settings);
     EXPECT_EQ(changed.status, 0) << changed.errors;
-    std::string ansi = store;
-    ansi.replace(ansi.find("DIN+DIN-EN"), 10, "ANSI");
-    EXPECT_EQ(read_file(file), ansi);
+    EXPECT_EQ(read_file(file), store_of(each.with_jis));
   }
+}
+
+// Nobody chose the main window's first size: a start offers it to the store, which leaves it
+// without a word where the file may not be written, and takes it at the next start that may.
+TEST(SharedHome, AStartThatCannotStoreTheWindowsFirstSizeSaysNothing) {
+  const Scratch files;
+  make_home(files);
+  const Path file = files.write("home/store.lisp", "(store)\n");
+  fs::remove(files / "home/.store.lisp.lock");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const Outcome read_only = run(files, "");
+  EXPECT_EQ(read_only.status, 0) << read_only.errors;
+  EXPECT_EQ(read_only.errors, "");
+  EXPECT_EQ(read_file(file), "(store)\n");
+  EXPECT_FALSE(is_present(files / "home/.store.lisp.lock"));
+
+  fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(run(files, "").status, 0);
+  EXPECT_THAT(read_file(file), HasSubstr("(record \"ALL\" \"KX-CATALOG-MAIN-DS\""));
 }
 
 // Runs that were stopped left their temporaries. Those of a day ago are gone at the next start,

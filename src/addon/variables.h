@@ -41,7 +41,10 @@ inline constexpr std::array<const char*, 6> standards{"DIN",  "DIN-EN", "DIN+DIN
                                                       "ANSI", "JIS",    "CHINESE"};
 inline constexpr const char* fallback_standard = "DIN+DIN-EN";
 // The default material, a text naming one (default "steel"), and the switch whether to warn about
-// an unknown one (default T).
+// an unknown one (default T). The material is the add-on's, and no user's choice: the module writes
+// it only into a defaults record that it makes where none is stored, never over a stored one, so
+// that the store's rule for a field that another host stored (`PersistentData` in `host/system.h`)
+// never leaves it and no user hears of it.
 inline constexpr const char* kx_catalog_default_werkst =
     "kx-catalog-laden::*kx-catalog-default-werkst*";
 inline constexpr const char* kx_catalog_warning_werkst =

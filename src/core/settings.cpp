@@ -22,7 +22,7 @@ constexpr Field warning_field{"message_unknown_material", variable::kx_catalog_w
 // True means simplified, against the key's name; stored records rely on that.
 constexpr Field representation_field{"exact_models", variable::kx_catalog_ver_darst};
 constexpr Field standards_field{"standards", variable::kx_catalog_standards_name};
-// Written, and never read back.
+// Written only into a record made where none is stored, and never read back.
 constexpr Field material_field{"default_material", variable::kx_catalog_default_werkst};
 
 constexpr const char* last_part_key = "Quorvantis_last_standard_part";
@@ -91,14 +91,12 @@ bool is_property_list(const Value& record) {
   return true;
 }
 
-// The record with each field given its value where it holds another, in its place: fields that
-// this module does not write, as another version of it may, stay, and so does the order, so that
-// the same values make the same record and nothing is written. A field that the record lacks is
-// added only to hold something, since a missing field holds NIL already. What is no record, or
-// no property list, is made anew, in the order of `fields`.
-Value with_fields(const std::optional<Value>& record, const List& fields) {
-  if (!record || !is_property_list(*record)) return fields;
-  List items = *record ? record->items() : List();
+// The property list with each field given its value where it holds another, in its place: fields
+// that this module does not write, as another version of it may, stay, and so does the order, so
+// that the same values make the same record and nothing is written. A field that the record lacks
+// is added only to hold something, since a missing field holds NIL already.
+Value with_fields(const Value& record, const List& fields) {
+  List items = record ? record.items() : List();
   for (std::size_t field = 0; field + 1 < fields.size(); field += 2) {
     const std::string& key = fields[field].keyword()->name;
     const Value& value = fields[field + 1];
@@ -134,44 +132,52 @@ Defaults current_defaults(Module& module) {
 }
 
 void change_defaults(Module& module, const Defaults& shown, const Defaults& chosen) {
-  const auto changed = [shown, chosen](Defaults defaults) {
-    if (chosen.warn_unknown_material != shown.warn_unknown_material)
-      defaults.warn_unknown_material = chosen.warn_unknown_material;
-    if (chosen.simplified != shown.simplified) defaults.simplified = chosen.simplified;
-    if (chosen.standard != shown.standard) defaults.standard = chosen.standard;
-    return defaults;
-  };
-  const Defaults session = session_defaults(module);
-  if (!persistence_is_on(module)) return set_session_defaults(module, changed(session));
+  // Only what the user changed is written: a field left as it was shown stays as the store has it,
+  // so that `1` stays `1` and a record without a standard keeps none, with which each session
+  // keeps the standard of its own settings. Nothing changed is nothing to write.
+  Defaults session = session_defaults(module);
+  List fields;
+  if (chosen.warn_unknown_material != shown.warn_unknown_material) {
+    session.warn_unknown_material = chosen.warn_unknown_material;
+    fields.insert(fields.end(), {Keyword{warning_field.key}, chosen.warn_unknown_material});
+  }
+  if (chosen.simplified != shown.simplified) {
+    session.simplified = chosen.simplified;
+    fields.insert(fields.end(), {Keyword{representation_field.key}, chosen.simplified});
+  }
+  if (chosen.standard != shown.standard) {
+    session.standard = chosen.standard;
+    fields.insert(fields.end(), {Keyword{standards_field.key}, chosen.standard});
+  }
+  if (!persistence_is_on(module)) return set_session_defaults(module, session);
 
-  // Made over the record as the store holds it under its lock, so that another host's OK that
-  // comes just before this write cannot be lost. Its material is the session's.
-  module.persistent_data.change_persistent_data(
-      application(module), defaults_key,
-      [session, changed, material = module.get(material_field.variable)](
-          const std::optional<Value>& record) -> Value {
-        const Defaults defaults = changed(stored_over(session, record));
-        return with_fields(record,
-                           {Keyword{material_field.key}, material, Keyword{warning_field.key},
-                            defaults.warn_unknown_material, Keyword{representation_field.key},
-                            defaults.simplified, Keyword{standards_field.key}, defaults.standard});
-      });
+  if (!fields.empty()) {
+    // Where none is stored, or what is stored is no property list, the record is made anew with
+    // the add-on's material and the switches as they were shown too, since a missing switch reads
+    // as off. The material is never written over a stored record, as no user chose it.
+    Value anew = with_fields(List{Keyword{material_field.key}, module.get(material_field.variable),
+                                  Keyword{warning_field.key}, chosen.warn_unknown_material,
+                                  Keyword{representation_field.key}, chosen.simplified},
+                             fields);
+    // Made over the record as the store holds it under its lock, so that another host's OK that
+    // comes just before this write cannot be lost.
+    module.persistent_data.change_persistent_data(
+        application(module), defaults_key,
+        [fields = std::move(fields), anew = std::move(anew)](const std::optional<Value>& record) {
+          return record && is_property_list(*record) ? with_fields(*record, fields) : anew;
+        });
+  }
   set_session_defaults(module, current_defaults(module));
 }
 
 void store_default_window_size(Module& module) {
   constexpr double last_version_without_record = 16.99;
-  constexpr const char* key = "KX-CATALOG-MAIN-DS";
   if (module.product.kx_get_vn_version_nr() <= last_version_without_record) return;
-  // Looked at first, so that a start writes nothing once the record is there.
-  if (module.persistent_data.vn_get_persistent_data("ALL", key)) return;
-  // Another host may store a size between that look and this write, which then stays.
-  module.persistent_data.change_persistent_data(
-      "ALL", key, [](const std::optional<Value>& record) -> Value {
-        if (record) return *record;
-        const List size{Keyword{"width"}, 730, Keyword{"height"}, 650};
-        return List{Keyword{"size"}, size};
-      });
+  // No user chose it: a store that cannot take it now leaves it without a word, and the next start
+  // offers it again. A size stored already, the user's own among them, stays.
+  const List size{Keyword{"width"}, 730, Keyword{"height"}, 650};
+  module.persistent_data.offer_persistent_data("ALL", "KX-CATALOG-MAIN-DS",
+                                               List{Keyword{"size"}, size});
 }
 
 bool kx_catalog_set_persist_data_last_part(Module& module) {

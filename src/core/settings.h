@@ -9,7 +9,8 @@ namespace catalog {
 
 // Settles the standards name and takes over the stored defaults and the stored last part.
 void read_stored_settings(Module& module);
-// Gives the catalogue's main window its first size, whatever the persistence switches say.
+// Gives the catalogue's main window its first size, whatever the persistence switches say, where
+// none is stored and the store can take it now; else it says nothing.
 void store_default_window_size(Module& module);
 
 // What the defaults dialog shows and sets.
@@ -24,7 +25,8 @@ Defaults current_defaults(Module& module);
 // Changes the defaults that differ in `chosen` from what was `shown`, and no other: in the store,
 // over the stored ones as they stand when it writes, while the persistence switches are on, and
 // then in the session as the store has them. So what another host stored while the dialog was
-// open stays, also when it stores it at the same moment.
+// open stays, also when it stores it at the same moment, and where nothing differs nothing is
+// written.
 void change_defaults(Module& module, const Defaults& shown, const Defaults& chosen);
 // False when nothing was stored.
 bool kx_catalog_set_persist_data_last_part(Module& module);

@@ -100,17 +100,18 @@ class PersistentData : public Interface {
   // Reads the record and writes what `change` makes of it as one step, which no other host's write
   // to the store can come between: `change` runs while this host holds the store's lock (or what
   // the store has in its place), and gets the record as `vn_get_persistent_data` would give it at
-  // that moment. So the module, which changes only what its user changed of a record and what the
-  // add-on holds, keeps what another host wrote into the rest meanwhile, also at the same moment;
-  // `vn_get_persistent_data` followed by `vn_set_persistent_data` would lose it. Other records
-  // stay, and the result is as for `vn_set_persistent_data`: false when it could not be written
-  // now, which the store has told the user; it may wait for a lock that another host holds, as
-  // `vn_set_persistent_data` does. The module calls it at the defaults dialog's OK, and at
-  // activation for the main window's first size where none is stored. At the defaults' OK it
-  // changes each field in its place, so that fields that it does not write stay, and the same
-  // values in another order are the record as stored; it also writes the default material as the
-  // add-on holds it, over the stored one: the material is the add-on's, and the dialog neither
-  // shows nor changes it. Only a record that it makes where none is stored is in its own order.
+  // that moment. So the module, which changes only what its user changed of a record, keeps what
+  // another host wrote into the rest meanwhile, also at the same moment; `vn_get_persistent_data`
+  // followed by `vn_set_persistent_data` would lose it. Other records stay, and the result is as
+  // for `vn_set_persistent_data`: false when it could not be written now, which the store has told
+  // the user; it may wait for a lock that another host holds, as `vn_set_persistent_data` does.
+  // The module calls it at the defaults dialog's OK where its user changed a field, and writes
+  // only the fields that the user changed, each in its place, so that fields that it does not
+  // write stay, a field left as it was shown keeps its stored value, as `1` or a missing standard,
+  // and the same values in another order are the record as stored. The add-on's default material
+  // is no user's choice: the module writes it only into a record that it makes where none is
+  // stored (or what is stored is no property list), with the dialog's switches as they were shown,
+  // in its own order; so the rule below never leaves the material, and no error names it.
   //
   // First the change is made over the record as read without the lock, at the call. Where it makes
   // the record as stored, by `Value::operator==` (so the same fields in another order are another
@@ -148,6 +149,17 @@ class PersistentData : public Interface {
   // the change of a `change_persistent_data`, which fails as a whole, as for its own exception.
   virtual bool change_persistent_data(const std::string& application, const std::string& key,
                                       Change change) = 0;
+  // Stores a record that no user chose, a default such as the main window's first size, which the
+  // module offers at activation: only where the store holds no record of that key, by the rule of
+  // `vn_get_persistent_data` (this host's own record that waits counts), and only where it can be
+  // written now. Where it cannot (the store cannot be read or written, as a read-only file, a
+  // damaged one or a link that leads nowhere, or another host holds the lock for longer than the
+  // host waits), nothing is written, nothing is kept for later, and no error is shown, since no
+  // user's change is lost: the next activation offers it again. It waits for the lock as
+  // `vn_set_persistent_data` does, and writes no other record of this host that waits. True where
+  // the store holds a record of that key afterwards, the one that was there or this one.
+  virtual bool offer_persistent_data(const std::string& application, const std::string& key,
+                                     Value record) = 0;
   // Why the records could not be read when they were last read, as for a damaged file or one that
   // may not be read now: the text that was shown to the user, which names the file and the
   // remedy. Empty when they were read, so that a missing record is not there.

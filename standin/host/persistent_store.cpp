@@ -272,6 +272,26 @@ bool PersistentStore::change_persistent_data(const std::string& application, con
   }
 }
 
+// Quiet where it cannot write, and never kept: a default that is not stored loses nobody's work.
+bool PersistentStore::offer_persistent_data(const std::string& application, const std::string& key,
+                                            Value record) {
+  if (vn_get_persistent_data(application, key)) return true;
+  if (failure_ || damaged_ || dangling_target(file_) || !unsaved_.empty()) return false;
+  try {
+    check_writable(file_);
+  } catch (const Error&) {
+    return false;
+  }
+  // As a change, so that a record that another host stores before the lock is had stays.
+  unsaved_[{application, key}] = {
+      Step{.change = [record = std::move(record)](const std::optional<Value>& stored) {
+        return stored.value_or(record);
+      }}};
+  const bool written = !write();
+  unsaved_.clear();
+  return written;
+}
+
 bool PersistentStore::keep() {
   const std::optional<Unwritten> failure = write();
   if (!failure) return true;

@@ -23,6 +23,8 @@ class PersistentStore : public PersistentData {
                               Value record) override;
   bool change_persistent_data(const std::string& application, const std::string& key,
                               Change change) override;
+  bool offer_persistent_data(const std::string& application, const std::string& key,
+                             Value record) override;
   std::optional<std::string> read_failure() override { return failure_; }
   // Tries once more to write the records that could not be written when they were set, as when
   // another host held the file; at the end of a session, so that none is dropped without a word.

@@ -257,5 +257,37 @@ TEST_F(SharedStore, AFieldThatAKeptChangeDoesNotChangeKeepsWhatAnotherHostStored
          "that it did not change";
 }
 
+// A default that no user chose, as the main window's first size, is stored where it can be, and
+// else left without a word: no error, nothing kept for later.
+TEST_F(SharedStore, AnOfferedRecordIsStoredWhereNoneIsAndElseLeftInSilence) {
+  const Value offered = List{Keyword{"size"}, 1};
+  {
+    const std::unique_ptr<SharedRecords::Lock> lock = outside->hold_lock();
+    const int errors = all_errors();
+    EXPECT_FALSE(data.offer_persistent_data(application, key, offered))
+        << "offer_persistent_data gives false where it could not write, as while another host "
+           "holds the store's lock for longer than this host waits";
+    EXPECT_EQ(all_errors(), errors) << "an offer that could not be written shows no error";
+  }
+  ASSERT_TRUE(data.vn_set_persistent_data(application, "others", List{Keyword{"a"}, 1}));
+  EXPECT_EQ(data.vn_get_persistent_data(application, key), std::nullopt)
+      << "an offer that could not be written is not kept: not for this host's reads, nor for its "
+         "next write";
+  EXPECT_EQ(other().vn_get_persistent_data(application, key), std::nullopt);
+
+  EXPECT_TRUE(data.offer_persistent_data(application, key, offered))
+      << "offer_persistent_data gives true where it stored the record";
+  EXPECT_EQ(other().vn_get_persistent_data(application, key), offered)
+      << "offer_persistent_data stores the record where none is stored";
+  const Value chosen = List{Keyword{"size"}, 2};
+  ASSERT_TRUE(other().vn_set_persistent_data(application, key, chosen));
+  const int writes = outside->writes();
+  EXPECT_TRUE(data.offer_persistent_data(application, key, offered))
+      << "offer_persistent_data gives true where a record is stored";
+  EXPECT_EQ(outside->writes(), writes) << "an offer where a record is stored writes nothing";
+  EXPECT_EQ(other().vn_get_persistent_data(application, key), chosen)
+      << "an offer leaves the record that another host stored";
+}
+
 }  // namespace
 }  // namespace catalog::conformance
