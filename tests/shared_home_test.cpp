@@ -776,22 +776,35 @@ TEST(SharedHome, WhatChangesNothingWritesNothing) {
 
 // A defaults OK changes only the fields that differ, in their place: a field that this module does
 // not write, as another version of it may leave, stays, and the same values in another order are
-// the same record, so an OK that changes nothing writes nothing, also to a read-only file.
+// the same record, so an OK that changes nothing writes nothing, also to a read-only file. Another
+// application's record is written back as it stood, with a comment inside it and each number that
+// this module could not hold as it is; one that no real holds damages nothing.
 TEST(SharedHome, ADefaultsOkKeepsWhatItDoesNotChange) {
-  const std::string records[] = {
+  const std::string own =
       "(:default_material \"steel\" :message_unknown_material t :exact_models nil :standards "
-      "\"DIN+DIN-EN\" :future_option t)",
-      "(:standards \"DIN+DIN-EN\" :exact_models nil :default_material \"steel\" "
-      ":message_unknown_material t)",
+      "\"DIN+DIN-EN\" :future_option t)";
+  // This module's record, and another application's.
+  const std::pair<std::string, std::string> cases[] = {
+      {own, ""},
+      {"(:standards \"DIN+DIN-EN\" :exact_models nil :default_material \"steel\" "
+       ":message_unknown_material t)",
+       ""},
+      {own, "(:max 18446744073709551615 :over 9223372036854775808 :under -9223372036854775809)"},
+      {own, "(:huge 123456789012345678901234567890 :zero -0.0 :tenths 1.10 :sign +5)"},
+      {own, "(:far 1e400 :near 1e-400 :name 1+)"},
+      {own, "(:a 1 ; why it is one\n     :b \"two\nlines\")"},
   };
-  for (const std::string& record : records) {
-    SCOPED_TRACE(record);
+  for (const auto& [record, other] : cases) {
+    SCOPED_TRACE(record + other);
     const Scratch files;
     make_home(files);
-    const std::string store =
-        "(store\n  (record \"ALL\" \"KX-CATALOG-MAIN-DS\" (:size (:width 730 :height 650)))\n"
-        "  (record \"Quorvantis\" \"Quorvantis_standard_parts\" " +
-        record + "))\n";
+    std::string store =
+        "(store\n  (record \"ALL\" \"KX-CATALOG-MAIN-DS\" (:size (:width 730 :height 650)))\n";
+    if (!other.empty())
+      store.append("  (record \"Other\" \"numbers\" ").append(other).append(")\n");
+    store.append("  (record \"Quorvantis\" \"Quorvantis_standard_parts\" ")
+        .append(record)
+        .append("))\n");
     const Path file = files.write("home/store.lisp", store);
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const Outcome unchanged = run(files, "DefaultsStandardPart ok\n");
