@@ -639,6 +639,24 @@ TEST_F(Program, SavesThroughALinkAndKeepsThePermissions) {
   EXPECT_THAT(text("later"), HasSubstr("(part \"a\""));
 }
 
+// A number that nobody changed is saved as it was read, also one that no integer or real of the
+// program holds exactly, in a profile's points and an instance's situation alike.
+TEST_F(Program, SavesTheNumbersOfAModelAsTheyWereRead) {
+  const char* numbers[] = {
+      "18446744073709551617", "-9223372036854775809", "-0.0", "1.10", "+5", "1e3"};
+  std::string model = "(model";
+  std::string points;
+  for (const char* number : numbers) {
+    model.append("\n  (part \"").append(number).append("\" :contents \"").append(number);
+    model.append("\" :situation ").append(number).append(")");
+    points.append(" (").append(number).append(" 1)");
+  }
+  model.append("\n  (workplane \"w\"\n    (profile (0 0)").append(points).append(")))\n");
+  files.write("m.lisp", model);
+  EXPECT_EQ(run("--model m.lisp --save m.lisp"), 0) << text("errors");
+  EXPECT_EQ(text("m.lisp"), model);
+}
+
 TEST_F(Program, SaysWhatItMayNotReadAndGoesOn) {
   files.write("model", "(model (workplane \"sketch\" (profile (0 0) (20 0) (0 20))))");
   ASSERT_EQ(run("--home home", "(catalog)"), 0);

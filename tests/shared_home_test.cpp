@@ -841,6 +841,43 @@ TEST(SharedHome, ADefaultsOkWritesOnlyWhatItsUserChanged) {
   }
 }
 
+// Another application's record is written back as it stood when this module changes its own, with
+// a comment inside it and each number that this module could not hold as it is; one that no real
+// holds damages nothing.
+TEST(SharedHome, AnotherApplicationsRecordIsWrittenBackAsItStood) {
+  const std::string own =
+      "(:default_material \"steel\" :message_unknown_material t :exact_models nil :standards "
+      "\"DIN+DIN-EN\" :future_option t)";
+  const std::string others[] = {
+      "(:max 18446744073709551615 :over 9223372036854775808 :under -9223372036854775809)",
+      "(:huge 123456789012345678901234567890 :zero -0.0 :tenths 1.10 :sign +5)",
+      "(:far 1e400 :near 1e-400 :name 1+)",
+      "(:a 1 ; why it is one\n     :b \"two\nlines\")",
+  };
+  for (const std::string& other : others) {
+    SCOPED_TRACE(other);
+    const Scratch files;
+    make_home(files);
+    std::string store =
+        "(store\n  (record \"ALL\" \"KX-CATALOG-MAIN-DS\" (:size (:width 730 :height 650)))\n";
+    store.append("  (record \"Other\" \"numbers\" ").append(other).append(")\n");
+    store.append("  (record \"Quorvantis\" \"Quorvantis_standard_parts\" ")
+        .append(own)
+        .append("))\n");
+    const Path file = files.write("home/store.lisp", store);
+    const Outcome unchanged = run(files, "DefaultsStandardPart ok\n");
+    EXPECT_EQ(unchanged.status, 0) << unchanged.errors;
+    EXPECT_EQ(unchanged.errors, "");
+    EXPECT_EQ(read_file(file), store);
+
+    const Outcome changed = run(files, "DefaultsStandardPart :use-ansi ok\n");
+    EXPECT_EQ(changed.status, 0) << changed.errors;
+    std::string ansi = store;
+    ansi.replace(ansi.find("DIN+DIN-EN"), 10, "ANSI");
+    EXPECT_EQ(read_file(file), ansi);
+  }
+}
+
 // Nobody chose the main window's first size: a start offers it to the store, which leaves it
 // without a word where the file may not be written, and takes it at the next start that may.
 TEST(SharedHome, AStartThatCannotStoreTheWindowsFirstSizeSaysNothing) {

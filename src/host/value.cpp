@@ -13,6 +13,13 @@ struct Value::Elements {
   int line;
 };
 
+// Beside the number, so that a value that is no such number takes no room for it.
+struct Value::Spelled {
+  std::string text;
+  Data number;
+  bool exact;
+};
+
 Value::Value(List items, int line) {
   if (!items.empty()) data_ = std::make_shared<const Elements>(Elements{std::move(items), line});
 }
@@ -23,18 +30,51 @@ Value::Value(const Axis& axis) : Value(List{axis.point, axis.direction}) {}
 
 Value::Value(const std::vector<Object>& objects) : Value(List(objects.begin(), objects.end())) {}
 
+Value Value::spelled(std::string text, const Value& number, bool exact) {
+  Data held;
+  if (const auto whole = number.integer()) {
+    held = *whole;
+  } else if (const auto real = number.number()) {
+    held = *real;
+  }
+  const bool is_number = !std::holds_alternative<std::monostate>(held);
+  Value value;
+  value.data_ = std::make_shared<const Spelled>(Spelled{std::move(text), held, exact && is_number});
+  return value;
+}
+
+const Value::Data& Value::plain() const {
+  const auto* spelled = std::get_if<std::shared_ptr<const Spelled>>(&data_);
+  return spelled && (*spelled)->exact ? (*spelled)->number : data_;
+}
+
+const std::string* Value::spelling() const {
+  const auto* spelled = std::get_if<std::shared_ptr<const Spelled>>(&data_);
+  return spelled ? &(*spelled)->text : nullptr;
+}
+
 bool Value::operator==(const Value& other) const {
-  return items().empty() ? data_ == other.data_ : items() == other.items();
+  if (!items().empty()) return items() == other.items();
+  const Data& own = plain();
+  const Data& others = other.plain();
+  const auto* inexact = std::get_if<std::shared_ptr<const Spelled>>(&own);
+  const auto* other_inexact = std::get_if<std::shared_ptr<const Spelled>>(&others);
+  if (inexact || other_inexact)
+    return inexact && other_inexact && (*inexact)->text == (*other_inexact)->text;
+  return own == others;
 }
 
 std::optional<std::int64_t> Value::integer() const {
-  if (const auto* integer = std::get_if<std::int64_t>(&data_)) return *integer;
+  if (const auto* integer = std::get_if<std::int64_t>(&plain())) return *integer;
   return std::nullopt;
 }
 
 std::optional<double> Value::number() const {
-  if (const auto* real = std::get_if<double>(&data_)) return *real;
-  if (const auto whole = integer()) return static_cast<double>(*whole);
+  // An integer beyond 64 bits is near its real.
+  const auto* spelled = std::get_if<std::shared_ptr<const Spelled>>(&data_);
+  const Data& data = spelled ? (*spelled)->number : data_;
+  if (const auto* real = std::get_if<double>(&data)) return *real;
+  if (const auto* whole = std::get_if<std::int64_t>(&data)) return static_cast<double>(*whole);
   return std::nullopt;
 }
 

@@ -52,10 +52,22 @@ class Value {
   Value(const std::vector<Object>& objects);
   template <class T>
   Value(const std::optional<T>& value) : Value(value ? Value(*value) : Value()) {}
+  // A number with the text that it was read with, so that one that nobody changed is written back
+  // as it stood, where the plain number would print otherwise, as 1.10, +5 or -0.0 do. `number` is
+  // what it is to the module, an integer or a real, and `exact` says whether it is that number:
+  // 1.10 is 1.1, but an integer beyond 64 bits, such as 18446744073709551615, is only near the
+  // real that it is held as. NIL for a number that no real holds, such as 1e400, which is then its
+  // text alone: neither `integer()` nor `number()` gives it. A host that gives the module a record
+  // holds its numbers so, where it reads them from text or cannot give them as they are, so that
+  // the module's change of one field writes the others back as they were.
+  static Value spelled(std::string text, const Value& number, bool exact);
 
   // False for NIL alone.
   explicit operator bool() const { return !std::holds_alternative<std::monostate>(data_); }
-  // Lists are equal element by element; numbers only when of one type, so 1 is not 1.0.
+  // Lists are equal element by element; numbers only when of one type, so 1 is not 1.0, and by
+  // their value whatever their spelling, so 1.10 is 1.1 and a change that gives a field the number
+  // that it holds changes nothing. A number that is not held exactly is equal only to one of the
+  // same spelling, so that two integers beyond 64 bits near one real are not taken for each other.
   bool operator==(const Value& other) const;
 
   // Each of these is empty when the value is of another type.
@@ -68,6 +80,8 @@ class Value {
   std::optional<Vec3> point() const;  // of a list of three numbers
   std::optional<Axis> axis() const;   // of a list of two points
   std::string text_or_empty() const { return text() ? *text() : std::string(); }
+  // The text of a number made by `spelled`, which is how it is printed; empty for any other value.
+  const std::string* spelling() const;
   // The elements of a list; empty for anything else.
   const List& items() const;
 
@@ -92,8 +106,14 @@ class Value {
     bool operator==(const True&) const = default;
   };
   struct Elements;
-  using Data = std::variant<std::monostate, True, std::int64_t, double, std::string, Symbol,
-                            Keyword, Object, std::shared_ptr<const Elements>>;
+  struct Spelled;
+  using Data =
+      std::variant<std::monostate, True, std::int64_t, double, std::string, Symbol, Keyword, Object,
+                   std::shared_ptr<const Elements>, std::shared_ptr<const Spelled>>;
+
+  // The integer or real of a number that is that number, spelled or not; this value's own data
+  // otherwise.
+  const Data& plain() const;
 
   Data data_;
 };

@@ -71,6 +71,8 @@ void print_to(std::string& out, const Value& value, std::size_t limit, bool show
       append_character(out, c, shown);
     }
     out += '"';
+  } else if (const std::string* spelling = value.spelling()) {
+    out += *spelling;
   } else if (const auto integer = value.integer()) {
     out += std::to_string(*integer);
   } else if (const auto real = value.number()) {
@@ -94,6 +96,14 @@ void print_to(std::string& out, const Value& value, std::size_t limit, bool show
     }
     out += ')';
   }
+}
+
+// A number keeps its text where the printer would not give it back, as for 1.10 or -0.0, so that
+// one that nobody changed is written as it was read.
+Value as_spelled(std::string_view token, const Value& number, bool exact) {
+  std::string plain;
+  print_to(plain, number, std::string::npos, false);
+  return exact && plain == token ? number : Value::spelled(std::string(token), number, exact);
 }
 
 }  // namespace
@@ -121,6 +131,7 @@ std::optional<Value> Reader::read_argument() {
 
 Value Reader::read_whole_datum() {
   dropped_.reset();
+  captured_.reset();
   Value datum = read_datum(0);
   if (dropped_) {
     column_ = line_.size();
@@ -133,6 +144,10 @@ std::string Reader::location() const { return source_ + ":" + std::to_string(dat
 
 bool Reader::next_line(bool within) {
   if (within && continues) continues();
+  if (captured_) {
+    captured_->append(line_, captured_from_).append("\n");
+    captured_from_ = 0;
+  }
   column_ = 0;
   line_.clear();
   // What asks for the input is shown first, as the stream itself would see to.
@@ -199,7 +214,16 @@ Value Reader::read_list(int depth) {
       return {std::move(items), line};
     }
     const bool left_out = !kept || (depth == kept_depth_ && line_[column_] == '(');
+    const bool captures = depth == 1 && element_texts != nullptr && !left_out;
+    if (captures) {
+      captured_.emplace();
+      captured_from_ = column_;
+    }
     Value item = read_datum(depth);
+    if (captures) {
+      captured_->append(line_, captured_from_, column_ - captured_from_);
+      element_texts->push_back(*std::exchange(captured_, {}));
+    }
     if (!left_out) items.push_back(std::move(item));
   }
   fail(line, "the input ends before this \"(\" is closed");
@@ -234,14 +258,18 @@ Value Reader::read_atom() {
   // An underflow is reported rather than read as zero, which would hide a mistyped exponent.
   std::errc real_error{};
   if (looks_like_number(token)) {
-    if (const auto integer = parse<std::int64_t>(token, real_error)) return *integer;
-    if (const auto real = parse<double>(token, real_error)) return *real;
+    if (const auto integer = parse<std::int64_t>(token, real_error))
+      return as_spelled(token, *integer, true);
+    // An integer beyond 64 bits is held as the nearest real, which is not that integer.
+    const bool whole = token.find_first_of(".eE") == std::string_view::npos;
+    if (const auto real = parse<double>(token, real_error)) return as_spelled(token, *real, !whole);
   }
   if (std::ranges::any_of(token, is_forbidden) || token == ":") {
     fail(line_number_, "expected a list, string, number, keyword or symbol, not " +
                            print_brief(Symbol{std::string(token)}));
   }
   if (looks_like_number(token)) {
+    if (element_texts != nullptr) return Value::spelled(std::string(token), {}, false);
     if (!dropped_) {
       dropped_ = source_ + ":" + std::to_string(line_number_) + ": " +
                  print_brief(Symbol{std::string(token)}) +
@@ -267,8 +295,10 @@ std::optional<Value> read_only_datum(std::string text, const std::string& source
   return read_only_datum(input, source);
 }
 
-std::optional<Value> read_only_datum(std::istream& input, const std::string& source, int depth) {
+std::optional<Value> read_only_datum(std::istream& input, const std::string& source, int depth,
+                                     std::vector<std::string>* element_texts) {
   Reader reader(input, source);
+  reader.element_texts = element_texts;
   std::optional<Value> datum = reader.read(depth);
   if (datum && reader.read(0))
     throw Error(reader.location() + ": only one form is expected in this file");

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "standin/host/common.h"
 
@@ -42,6 +43,11 @@ class Reader {
   // Called before the reader waits for another line in the middle of a datum, so that a terminal
   // can show that the input goes on.
   std::function<void()> continues;
+  // Where set, gets the text of each element of the outermost list as it stood, with the comments
+  // and line ends inside it, so that one that nobody changed can be written back as it was read.
+  // Such a file holds what other programs wrote too, so a number in it that cannot be read, such as
+  // 1e400, is its text alone there (see `Value::spelled`), and nothing is dropped.
+  std::vector<std::string>* element_texts = nullptr;
 
  private:
   // `within` says that a datum is open.
@@ -65,13 +71,17 @@ class Reader {
   int datum_line_ = 0;
   std::string spelling_;
   std::optional<std::string> dropped_;  // why the datum being read is dropped
+  // The text of the element being read, up to the line being read, and where it begins there.
+  std::optional<std::string> captured_;
+  std::size_t captured_from_ = 0;
   int kept_depth_ = whole;
 };
 
 // The one datum of a text; empty when there is none, and an error when there are more.
 std::optional<Value> read_only_datum(std::string text, const std::string& source);
 std::optional<Value> read_only_datum(std::istream& input, const std::string& source,
-                                     int depth = Reader::whole);
+                                     int depth = Reader::whole,
+                                     std::vector<std::string>* element_texts = nullptr);
 
 // As the reader reads it back.
 std::string print(const Value& value);

@@ -56,21 +56,28 @@ void PersistentStore::refresh() {
   }
 }
 
-PersistentStore::Records PersistentStore::read() const {
+PersistentStore::Records PersistentStore::read() {
   const std::string source = file_.string();
-  const Value contents = read_form(file_);
+  std::vector<std::string> texts;
+  const Value contents = read_form(file_, Reader::whole, &texts);
   const Form store(contents, source);
   if (store.head() != "store") store.fail("stands where (store ...) is expected");
 
   Records records;
+  std::map<Name, Text> read_texts;
+  std::size_t at = 0;  // the head's
   for (const Value& item : store.children()) {
+    std::string& text = texts.at(++at);
     const Form record = store.child(item);
     if (record.head() != "record" || item.items().size() != 4 || !item.at(1).text() ||
         !item.at(2).text() || !item.at(3).is_list()) {
       record.fail("stands where (record \"application\" \"key\" (...)) is expected");
     }
-    records[{*item.at(1).text(), *item.at(2).text()}] = item.at(3);
+    const Name name{*item.at(1).text(), *item.at(2).text()};
+    records[name] = item.at(3);
+    read_texts[name] = {item.at(3), std::move(text)};
   }
+  texts_ = std::move(read_texts);
   return records;
 }
 
@@ -369,7 +376,11 @@ std::optional<PersistentStore::Unwritten> PersistentStore::write() {
     try {
       std::string text = "(store";
       for (const auto& [name, value] : records) {
-        text += "\n  " + print(List{Symbol{"record"}, name.first, name.second, value});
+        const auto read_as = texts_.find(name);
+        text += "\n  ";
+        text += read_as != texts_.end() && read_as->second.first == value
+                    ? read_as->second.second
+                    : print(List{Symbol{"record"}, name.first, name.second, value});
       }
       if (const std::string note = write_file(file_, text + ")\n", faults_); !note.empty())
         displays_.warn(note);
