@@ -280,7 +280,8 @@ TEST_F(Program, RefusesAtTheEndToSaveWhereALinkNowLeadsIntoTheHome) {
                             " now is the favourites file of the home home, which the program keeps "
                             "for itself, so nothing is saved there; the model of this session is "
                             "saved in [^ ]*/temporary/catalog-host-model-[0-9a-f]{16}\\.lisp "
-                            "instead, from where it can be moved to a file of your own\n"));
+                            "instead, readable by this user alone, from where it can be moved to "
+                            "a file of your own\n"));
     const std::string saved = errors.substr(errors.find(" saved in ") + 10);
     EXPECT_THAT(read_file(saved.substr(0, saved.find(' '))), HasSubstr("(part \"plate\""));
     fs::remove(files / "saved.lisp");
@@ -333,8 +334,8 @@ TEST_F(Program, WritesAtTheEndInTheFolderThatItLookedAt) {
                   testing::MatchesRegex("error: [^ ]*/folder/favorites.lisp: cannot be written: "
                                         "not a regular file; the model of this session is saved "
                                         "in [^ ]*/temporary/catalog-host-model-[0-9a-f]{16}\\.lisp "
-                                        "instead, from where it can be moved to a file of your "
-                                        "own\n"));
+                                        "instead, readable by this user alone, from where it can "
+                                        "be moved to a file of your own\n"));
       const std::string rescue = errors.str().substr(errors.str().find(" saved in ") + 10);
       EXPECT_THAT(read_file(rescue.substr(0, rescue.find(' '))), HasSubstr("(part \"plate\""));
     }
@@ -968,8 +969,8 @@ TEST_F(Program, SaysWhatItCouldNotDo) {
   EXPECT_EQ(run("--home home"), 0);
   EXPECT_EQ(text("output"), "");
 
-  // Over the file-size limit a write fails as any other does: the session goes on, and leaves no
-  // temporary file behind.
+  // Over the file-size limit a write fails as any other does, and names the limit with what to do:
+  // the session goes on, and leaves no temporary file behind.
   std::string holes;
   for (int hole = 0; hole < 60; ++hole)
     holes += "(hole \"h" + std::to_string(hole) + "\" :origin (" + std::to_string(hole) +
@@ -984,8 +985,12 @@ TEST_F(Program, SaysWhatItCouldNotDo) {
                   return setrlimit(RLIMIT_FSIZE, &two_blocks) == 0;
                 }),
             1);
-  EXPECT_THAT(text("errors"), HasSubstr("error: stdin:1: home/catalog/firma/big.entry: cannot be "
-                                        "written: File too large\n"));
+  EXPECT_THAT(
+      text("errors"),
+      HasSubstr("error: stdin:1: home/catalog/firma/big.entry: cannot be written: File too "
+                "large; the size limit of files (ulimit -f) stopped it, which holds for the "
+                "rest of this session: raise the limit (ulimit -f unlimited), or ask an "
+                "administrator to, and do it again in a new session\n"));
   // No other file could take the model, since the limit holds for each of them.
   EXPECT_THAT(
       text("errors"),

@@ -273,7 +273,8 @@ std::string CatalogFiles::write_entry(const std::string& path, const std::string
   return write_file(file, text, faults_);
 }
 
-bool CatalogFiles::create_entry(const std::string& path, const std::string& text) const {
+std::optional<std::string> CatalogFiles::create_entry(const std::string& path,
+                                                      const std::string& text) const {
   return create_file(entry_file(path), text, faults_);
 }
 

@@ -42,8 +42,10 @@ class CatalogFiles {
   Value read_entry(const std::string& path, int depth = std::numeric_limits<int>::max()) const;
   // Gives a warning as `write_file` does. Writes nothing where the entry holds the text already.
   [[nodiscard]] std::string write_entry(const std::string& path, const std::string& text) const;
-  // False, with nothing written, when the catalogue has the entry already.
-  bool create_entry(const std::string& path, const std::string& text) const;
+  // Nothing, with nothing written, when the catalogue has the entry already; otherwise a warning
+  // as `write_file` gives it.
+  [[nodiscard]] std::optional<std::string> create_entry(const std::string& path,
+                                                        const std::string& text) const;
 
   // All that lies below the group, sorted; an empty group is the whole catalogue. Fails when the
   // group itself cannot be read; a folder below it that cannot be read is an item with an error.
