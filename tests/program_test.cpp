@@ -51,6 +51,38 @@ struct Program : testing::Test {
   }
   std::string text(const std::string& name) { return read_file(files / name); }
 
+  // The same with a pipe as standard input, and `meanwhile` done once the program has run the
+  // input, as its answer to a last line shows; then the input ends.
+  int run_meanwhile(const std::string& arguments, const std::function<void()>& meanwhile,
+                    const std::function<bool()>& prepare = {}, const std::string& input = "") {
+    const Path pipe = files / "pipe";
+    if (!is_present(pipe)) {
+      EXPECT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+      // Whoever runs the program must open it, whatever the umask.
+      EXPECT_EQ(chmod(pipe.c_str(), 0666), 0);
+    }
+    standard_input = "<pipe";
+    std::thread user([&] {
+      std::ofstream typed(pipe);
+      typed << input << "(panel)\n" << std::flush;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      // The program may not have made its output file yet.
+      const auto answered = [&] {
+        std::error_code missing;
+        return fs::exists(files / "output", missing) &&
+               text("output").find("No panel is open.") != std::string::npos;
+      };
+      while (!answered() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      meanwhile();
+    });
+    const int status = run(arguments, "", prepare);
+    user.join();
+    standard_input = "<input";
+    return status;
+  }
+
   // Lets nobody run the program in the scratch folder, which all may enter, and gives the way to
   // become nobody there.
   AsAUser open_to_others() {
@@ -238,9 +270,7 @@ TEST_F(Program, RefusesToSaveOverItsOwnInput) {
 // end's save onto the favourites. The model goes to a new file in the temporary folder instead.
 TEST_F(Program, RefusesAtTheEndToSaveWhereALinkNowLeadsIntoTheHome) {
   files.write("home/favorites.lisp", "(favorites \"firma/pin\")");
-  ASSERT_EQ(mkfifo((files / "pipe").c_str(), 0600), 0);
   make_directories(files / "temporary");
-  standard_input = "<pipe";
   const std::pair<const char*, std::function<void()>> cases[] = {
       {"saved.lisp", [&] { fs::create_symlink("home/favorites.lisp", files / "saved.lisp"); }},
       {"folder/favorites.lisp",
@@ -252,26 +282,9 @@ TEST_F(Program, RefusesAtTheEndToSaveWhereALinkNowLeadsIntoTheHome) {
   for (const auto& [save, link] : cases) {
     SCOPED_TRACE(save);
     make_directories(files / "folder");
-    // Once the program has passed its start, as its answer shows.
-    std::thread user([&, &link = link] {
-      std::ofstream pipe(files / "pipe");
-      pipe << "(panel)\n" << std::flush;
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      // The program may not have made its output file yet.
-      const auto answered = [&] {
-        std::error_code missing;
-        return fs::exists(files / "output", missing) &&
-               text("output").find("No panel is open.") != std::string::npos;
-      };
-      while (!answered() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      link();
-    });
-    const int status =
-        run("--home home --model " EXAMPLES_DIR "/rig.lisp --save " + std::string(save), "",
-            [&] { return setenv("TMPDIR", (files / "temporary").c_str(), 1) == 0; });
-    user.join();
+    const int status = run_meanwhile(
+        "--home home --model " EXAMPLES_DIR "/rig.lisp --save " + std::string(save), link,
+        [&] { return setenv("TMPDIR", (files / "temporary").c_str(), 1) == 0; });
     EXPECT_EQ(status, 1);
     EXPECT_EQ(text("home/favorites.lisp"), "(favorites \"firma/pin\")");
     const std::string errors = text("errors");
@@ -348,6 +361,114 @@ TEST_F(Program, WritesAtTheEndInTheFolderThatItLookedAt) {
   } else {
     unsetenv("TMPDIR");
   }
+}
+
+// The model that the end saves in the temporary folder in place of the --save file, a folder where
+// every user of the machine may look, is readable by its owner alone, whatever the umask. Where the
+// size limit of files stops it there as well, the error says so and what to do.
+TEST_F(Program, TheRescuedModelIsItsOwnersAlone) {
+  ASSERT_EQ(run("--home home"), 0);
+  make_directories(files / "temporary");
+  const std::string arguments = "--home home --model " EXAMPLES_DIR "/rig.lisp --save saved.lisp";
+  // A folder put at the file's name stops the end's write.
+  const auto in_the_way = [&] { make_directories(files / "saved.lisp"); };
+  const auto rescue_in_temporary = [&] {
+    return setenv("TMPDIR", (files / "temporary").c_str(), 1) == 0;
+  };
+  for (const mode_t mask : {mode_t{0}, mode_t{0277}}) {
+    SCOPED_TRACE(mask);
+    const int status = run_meanwhile(arguments, in_the_way, [&] {
+      umask(mask);
+      return rescue_in_temporary();
+    });
+    EXPECT_EQ(status, 1);
+    const std::string errors = text("errors");
+    EXPECT_THAT(errors, HasSubstr("error: saved.lisp: cannot be written: it is a directory; the "
+                                  "model of this session is saved in "));
+    const std::string rescue = errors.substr(errors.find(" saved in ") + 10);
+    const Path rescued = rescue.substr(0, rescue.find(' '));
+    struct stat made {};
+    ASSERT_EQ(stat(rescued.c_str(), &made), 0) << errors;
+    EXPECT_EQ(made.st_mode & 07777, 0600);
+    EXPECT_THAT(read_file(rescued), HasSubstr("(part \"plate\""));
+    fs::remove(rescued);
+    fs::remove(files / "saved.lisp");
+  }
+
+  // As `ulimit -f 1` sets it, in bytes: less than the model.
+  EXPECT_EQ(run_meanwhile(arguments, in_the_way,
+                          [&] {
+                            const rlimit one_block{1024, 1024};
+                            return setrlimit(RLIMIT_FSIZE, &one_block) == 0 &&
+                                   rescue_in_temporary();
+                          }),
+            1);
+  EXPECT_THAT(text("errors"),
+              HasSubstr("error: saved.lisp: cannot be written: it is a directory; the model of "
+                        "this session is not saved: the size limit of files (ulimit -f) stopped "
+                        "it in " +
+                        (files / "temporary").string() +
+                        " as well; raise the limit (ulimit -f unlimited), or ask an administrator "
+                        "to, and run the session again\n"));
+  EXPECT_TRUE(fs::is_empty(files / "temporary"));
+}
+
+// A sticky folder lets only a file's owner replace it. A --save file of another user's there is
+// refused before anything runs; where another user makes it there meanwhile, and where the home's
+// files lie in such a folder, which this user may write but another owns, the error of the write
+// names the cause and what to do.
+TEST_F(Program, SaysWhereAStickyFolderStopsAWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may become another user";
+  files.write("model", "(model (workplane \"sketch\" (profile (0 0) (20 0) (0 20))))");
+  ASSERT_EQ(run("--home home --model model",
+                "DefaultsStandardPart :use-din ok\n"
+                "StoreWpExtrusion :wp (pick \"/sketch\") :gr \"firma\" ok\n"),
+            0);
+  files.write("home/favorites.lisp", "(favorites \"firma/bolt\")");
+  // Each change changes what it writes, since one that changes nothing writes nothing.
+  files.write("model", "(model (workplane \"sketch\" (profile (0 0) (30 0) (0 30))))");
+  files.write("shared/other.lisp", "(model)");
+  make_directories(files / "temporary");
+  const AsAUser user = open_to_others();
+  for (const char* folder : {"home", "home/catalog/firma", "shared", "temporary"})
+    EXPECT_EQ(chmod((files / folder).c_str(), 01777), 0);
+  for (const char* file : {"home/store.lisp", "home/.store.lisp.lock", "home/favorites.lisp",
+                           "home/catalog/firma/sketch.entry", "shared/other.lisp"})
+    EXPECT_EQ(chmod((files / file).c_str(), 0666), 0) << file;
+  const auto as_nobody = [&] {
+    user.become();
+    return setenv("TMPDIR", (files / "temporary").c_str(), 1) == 0;
+  };
+  const auto sticky = [](const std::string& folder, const std::string& file) {
+    return folder + "/" + file + ": cannot be written: " + folder +
+           " is a sticky folder, which lets only a file's owner replace it, and " + file +
+           " belongs to root: ask an administrator to give it to this user (chown nobody " +
+           folder + "/" + file + "), or the folder's owner to take the sticky bit off (chmod -t " +
+           folder + ")";
+  };
+
+  const int status = run("--home home --model model --save shared/other.lisp", "", as_nobody);
+  if (const std::string reason = AsAUser::reason_to_skip(status, files); !reason.empty())
+    GTEST_SKIP() << reason;
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(text("errors"), "error: --save " + sticky("shared", "other.lisp") +
+                                "; nothing has run: give --save a file that may be written\n");
+  EXPECT_EQ(text("shared/other.lisp"), "(model)");
+
+  EXPECT_EQ(run_meanwhile(
+                "--home home --model model --save shared/new.lisp",
+                [&] { chmod(files.write("shared/new.lisp", "(model)").c_str(), 0666); }, as_nobody,
+                "DefaultsStandardPart :use-ansi ok\n"
+                "RemoveFavoriteStandardPart :favorite (choose \"firma/bolt\") ok\n"
+                "StoreWpExtrusion :wp (pick \"/sketch\") :gr (choose \"firma/sketch\") ok\n"),
+            1);
+  const std::string errors = text("errors");
+  EXPECT_THAT(errors, HasSubstr("stdin:1: " + sticky("home", "store.lisp")));
+  EXPECT_THAT(errors, HasSubstr("stdin:2: " + sticky("home", "favorites.lisp")));
+  EXPECT_THAT(errors, HasSubstr("stdin:3: " + sticky("home/catalog/firma", "sketch.entry")));
+  EXPECT_THAT(errors, HasSubstr("error: " + sticky("shared", "new.lisp") +
+                                "; the model of this session is saved in "));
+  EXPECT_EQ(text("shared/new.lisp"), "(model)");
 }
 
 // As when the model management that the settings couple lacks the field that it needs.
