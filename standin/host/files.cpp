@@ -287,14 +287,16 @@ std::string write_temporary(int folder, const Path& directory, const Path& path,
 }
 
 // Makes the folder's new and renamed names last: `name` of the open folder `at`, or of the
-// working directory. A file system that cannot flush a folder says so, and one that cannot be
-// opened for it, as one that the user may write but not read, is left as it is.
+// working directory. False where the flush failed, with its errno; a file system that cannot flush
+// a folder, and one that cannot be opened for it, as one that the user may write but not read, is
+// left as it is.
 bool flush_folder(int at, const char* name, const Faults& faults = {}) {
   const Descriptor directory(openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return directory.get() < 0 ||
          (!faulted(faults, "flush folder") && (fsync(directory.get()) == 0 || errno == EINVAL));
 }
 
+// The same, failing where the flush failed.
 void sync_folder(int at, const char* name, const Path& path, const char* action) {
   if (!flush_folder(at, name)) fail(path, action);
 }
