@@ -171,7 +171,7 @@ TEST_F(Program, SavesNothingWhenItCannotStart) {
   EXPECT_THAT(text("output"), HasSubstr("--settings FILE"));
 
   // As a shared drive that is not mounted leaves it.
-  make_directories(files / "unmounted");
+  fs::create_directories(files / "unmounted");
   fs::create_symlink("drive/catalog", files / "unmounted/catalog");
   EXPECT_EQ(run("--save saved --home unmounted"), 2);
   EXPECT_THAT(text("errors"), HasSubstr("unmounted/catalog is a link to drive/catalog, which leads "
@@ -213,7 +213,7 @@ TEST_F(Program, RefusesToSaveOverItsOwnInput) {
   for (const std::string& file : own) files.write(file, file);
   fs::create_symlink("home/store.lisp", files / "link");
   fs::create_hard_link(files / "home/catalog/firma/bolt.entry", files / "hard");
-  make_directories(files / "fresh");
+  fs::create_directories(files / "fresh");
   const std::string input =
       " as well, which the saved model would write over; give --save "
       "another file, or the model with --model; nothing has run";
@@ -270,7 +270,7 @@ TEST_F(Program, RefusesToSaveOverItsOwnInput) {
 // end's save onto the favourites. The model goes to a new file in the temporary folder instead.
 TEST_F(Program, RefusesAtTheEndToSaveWhereALinkNowLeadsIntoTheHome) {
   files.write("home/favorites.lisp", "(favorites \"firma/pin\")");
-  make_directories(files / "temporary");
+  fs::create_directories(files / "temporary");
   const std::pair<const char*, std::function<void()>> cases[] = {
       {"saved.lisp", [&] { fs::create_symlink("home/favorites.lisp", files / "saved.lisp"); }},
       {"folder/favorites.lisp",
@@ -281,7 +281,7 @@ TEST_F(Program, RefusesAtTheEndToSaveWhereALinkNowLeadsIntoTheHome) {
   };
   for (const auto& [save, link] : cases) {
     SCOPED_TRACE(save);
-    make_directories(files / "folder");
+    fs::create_directories(files / "folder");
     const int status = run_meanwhile(
         "--home home --model " EXAMPLES_DIR "/rig.lisp --save " + std::string(save), link,
         [&] { return setenv("TMPDIR", (files / "temporary").c_str(), 1) == 0; });
@@ -310,7 +310,7 @@ TEST_F(Program, RefusesAtTheEndToSaveWhereALinkNowLeadsIntoTheHome) {
 // stay as they were.
 TEST_F(Program, WritesAtTheEndInTheFolderThatItLookedAt) {
   files.write("home/favorites.lisp", "(favorites \"firma/pin\")");
-  make_directories(files / "temporary");
+  fs::create_directories(files / "temporary");
   const Options options{.module = BUILD_DIR "/CATALOG.so",
                         .home = files / "home",
                         .model = EXAMPLES_DIR "/rig.lisp",
@@ -329,7 +329,7 @@ TEST_F(Program, WritesAtTheEndInTheFolderThatItLookedAt) {
   };
   for (const auto& [swap, saved] : swaps) {
     SCOPED_TRACE(saved);
-    make_directories(files / "folder");
+    fs::create_directories(files / "folder");
     std::ostringstream out;
     std::ostringstream errors;
     Workstation workstation(options, out, errors);
@@ -368,10 +368,10 @@ TEST_F(Program, WritesAtTheEndInTheFolderThatItLookedAt) {
 // size limit of files stops it there as well, the error says so and what to do.
 TEST_F(Program, TheRescuedModelIsItsOwnersAlone) {
   ASSERT_EQ(run("--home home"), 0);
-  make_directories(files / "temporary");
+  fs::create_directories(files / "temporary");
   const std::string arguments = "--home home --model " EXAMPLES_DIR "/rig.lisp --save saved.lisp";
   // A folder put at the file's name stops the end's write.
-  const auto in_the_way = [&] { make_directories(files / "saved.lisp"); };
+  const auto in_the_way = [&] { fs::create_directories(files / "saved.lisp"); };
   const auto rescue_in_temporary = [&] {
     return setenv("TMPDIR", (files / "temporary").c_str(), 1) == 0;
   };
@@ -428,7 +428,7 @@ TEST_F(Program, SaysWhereAStickyFolderStopsAWrite) {
   // Each change changes what it writes, since one that changes nothing writes nothing.
   files.write("model", "(model (workplane \"sketch\" (profile (0 0) (30 0) (0 30))))");
   files.write("shared/other.lisp", "(model)");
-  make_directories(files / "temporary");
+  fs::create_directories(files / "temporary");
   const AsAUser user = open_to_others();
   for (const char* folder : {"home", "home/catalog/firma", "shared", "temporary"})
     EXPECT_EQ(chmod((files / folder).c_str(), 01777), 0);
@@ -637,7 +637,7 @@ TEST_F(Program, SaysWhichDialogACommandCancels) {
 // What cannot be read of the store is said where the user misses it, and a link that leads
 // nowhere once, with its target.
 TEST_F(Program, SaysWhyTheStoreIsOfNoUse) {
-  make_directories(files / "home");
+  fs::create_directories(files / "home");
   files.write("home/store.lisp", "(store (record");
   EXPECT_EQ(run("--home home", "LoadLastStandardPart\n"), 1);
   const std::string damage =

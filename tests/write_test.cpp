@@ -42,9 +42,13 @@ const Replaced replaced[] = {
 // Gives the errors and warnings of the change.
 std::string change(Desk& desk, const Replaced& file) {
   if (!file.input.empty()) return desk.type(file.input);
-  const std::string note =
-      save_model(desk.host().model, desk.files() / file.name, desk.host().faults);
-  return note.empty() ? "" : "warning: " + note + "\n";
+  try {
+    const std::string note =
+        save_model(desk.host().model, desk.files() / file.name, desk.host().faults);
+    return note.empty() ? "" : "warning: " + note + "\n";
+  } catch (const Error& error) {
+    return "error: " + std::string(error.what()) + "\n";
+  }
 }
 
 // A replaced file is made with no more permission than the one it replaces, so where its mode
@@ -81,30 +85,95 @@ TEST(Write, AReplacedFileIsNeverMoreReadableThanBefore) {
 
 // Once a file has its new name it is written, also where the flush of its folder then fails: the
 // warning says that it may not be on the disk yet, and the change counts as made. So a part is
-// stored, and storing it again finds the entry.
+// stored, and storing it again finds the entry. Where the file's own flush fails, before the
+// rename, nothing is written, and that is an error.
 TEST(Write, AFileWhoseFolderCouldNotBeFlushedIsWritten) {
   std::vector<Replaced> written(std::begin(replaced), std::end(replaced));
   written.push_back({"home/catalog/firma/plate.entry",
                      "StoreStandardPart (pick \"/rig/sub/plate\") :gr \"firma\" ok\n"});
   for (const Replaced& file : written) {
-    SCOPED_TRACE(file.name);
-    Desk desk;
-    desk.files().write("saved.lisp", "(model)");
-    desk.files().write("home/favorites.lisp", "(favorites \"firma/pin\")");
-    desk.fail("flush folder", 10);
-    const std::string errors = change(desk, file);
-    EXPECT_THAT(errors, HasSubstr(file.name + std::string(" is written, but may not be on the disk "
-                                                          "yet: its folder could not be flushed "
-                                                          "(Input/output error), so a power cut "
-                                                          "could still undo the write\n")));
-    EXPECT_THAT(errors, Not(HasSubstr("error:")));
-    EXPECT_THAT(read_file(desk.files() / file.name), Not(testing::StartsWith("(model)")));
+    for (const char* flush : {"flush folder", "flush file"}) {
+      SCOPED_TRACE(file.name + std::string(", ") + flush);
+      Desk desk;
+      desk.files().write("saved.lisp", "(model)");
+      desk.files().write("home/favorites.lisp", "(favorites \"firma/pin\")");
+      const std::string before =
+          is_present(desk.files() / file.name) ? read_file(desk.files() / file.name) : "";
+      desk.fail(flush, 10);
+      const std::string errors = change(desk, file);
+      if (flush == std::string_view("flush folder")) {
+        EXPECT_THAT(errors,
+                    HasSubstr(file.name + std::string(" is written, but may not be on the disk "
+                                                      "yet: its folder could not be flushed "
+                                                      "(Input/output error), so a power cut "
+                                                      "could still undo it\n")));
+        EXPECT_THAT(errors, Not(HasSubstr("error:")));
+        EXPECT_THAT(read_file(desk.files() / file.name), Not(testing::StartsWith("(model)")));
+      } else {
+        EXPECT_THAT(errors, HasSubstr("error: "));
+        EXPECT_THAT(errors, HasSubstr(file.name + std::string(": cannot be written: "
+                                                              "Input/output error")));
+        EXPECT_THAT(errors, Not(HasSubstr("is written")));
+        EXPECT_EQ(is_present(desk.files() / file.name) ? read_file(desk.files() / file.name) : "",
+                  before);
+      }
+    }
   }
   Desk desk;
   desk.fail("flush folder");
   desk.type(written.back().input);
   EXPECT_THAT(desk.output(), HasSubstr("Stored firma/plate."));
   EXPECT_THAT(desk.type(written.back().input), HasSubstr("the catalogue already has"));
+}
+
+// A folder is made once it has its name, as a file is written once it has its: where the flush of
+// the folder that holds it then fails, a warning says so, and the new home, its catalogue and the
+// sample's groups are there all the same, so the start says that it made the home.
+TEST(Write, AFolderWhoseParentCouldNotBeFlushedIsMade) {
+  struct Start {
+    const char* home;
+    bool default_home;  // whose missing parents are made as well
+    bool there;         // but for the sample's group jis_parts
+    // What is named as made; the outermost of the missing parents takes those in it along.
+    Texts made;
+  };
+  const Start starts[] = {
+      {"home", false, false, {"home", "home/catalog"}},
+      {"deep/er/home", true, false, {"deep", "deep/er/home", "deep/er/home/catalog"}},
+      {"home", false, true, {}},
+  };
+  for (const Start& start : starts) {
+    SCOPED_TRACE(start.home + std::string(start.there ? ", there" : ""));
+    const Scratch files;
+    const Options options{.module = BUILD_DIR "/CATALOG.so",
+                          .home = files / start.home,
+                          .default_home = start.default_home};
+    const Path catalogue = options.home / "catalog";
+    std::ostringstream out;
+    std::ostringstream errors;
+    if (start.there) {
+      Workstation(options, out, errors).activate();
+      std::filesystem::remove_all(catalogue / "jis_parts");
+    }
+    Workstation workstation(options, out, errors);
+    workstation.host.faults.hook = [](std::string_view operation) {
+      if (operation == "flush folder") throw Error("flush folder failed");
+    };
+    errors.str("");
+    EXPECT_EQ(workstation.activate(), !start.there);
+    for (const std::string& made : start.made) {
+      EXPECT_THAT(errors.str(), HasSubstr("warning: " + (files / made).string() +
+                                          " is made, but may not be on the disk yet: its folder "
+                                          "could not be flushed (Input/output error), so a power "
+                                          "cut could still undo it\n"));
+    }
+    EXPECT_THAT(errors.str(), HasSubstr("warning: the sample's group jis_parts is copied in to " +
+                                        catalogue.string() +
+                                        ", but may not be on the disk yet: its folders could not "
+                                        "all be flushed, so a power cut could still undo it\n"));
+    EXPECT_THAT(errors.str(), Not(HasSubstr("cannot be")));
+    EXPECT_TRUE(is_folder(catalogue / "jis_parts/screws"));
+  }
 }
 
 }  // namespace

@@ -24,10 +24,11 @@ class CatalogFiles {
 
   const Path& root() const { return root_; }
   // Makes the catalogue's folder when it is missing. Fails where a link leads nowhere, as to a
-  // drive that is not mounted.
-  void create() const;
+  // drive that is not mounted. Gives a warning as `make_directories` does.
+  [[nodiscard]] std::string create() const;
   // Copies in the sample's groups that are missing. Gives, for warnings, those that it could not
-  // copy and why, as where the catalogue may only be read or a link leads nowhere.
+  // copy and why, as where the catalogue may only be read or a link leads nowhere, and those that
+  // are copied in but may not be on the disk yet.
   std::vector<std::string> install_sample() const;
 
   // These, and all below, fail for a path that leads out of the catalogue or holds a reserved

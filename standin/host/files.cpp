@@ -279,8 +279,9 @@ std::string write_temporary(int folder, const Path& directory, const Path& path,
   OutputFile buffer(file.get());
   std::ostream out(&buffer);
   write(out);
-  if (!out || std::fflush(file.get()) != 0 || fsync(fileno(file.get())) != 0 ||
-      std::fclose(file.release()) != 0) {
+  // Until the rename nothing is written, so a flush that fails here is an error.
+  if (!out || std::fflush(file.get()) != 0 || faulted(faults, "flush file") ||
+      fsync(fileno(file.get())) != 0 || std::fclose(file.release()) != 0) {
     fail(path, "written");
   }
   return note;
@@ -296,17 +297,25 @@ bool flush_folder(int at, const char* name, const Faults& faults = {}) {
          (!faulted(faults, "flush folder") && (fsync(directory.get()) == 0 || errno == EINVAL));
 }
 
-// The same, failing where the flush failed.
-void sync_folder(int at, const char* name, const Path& path, const char* action) {
-  if (!flush_folder(at, name)) fail(path, action);
+// A file or folder is there once it has its name, whatever becomes of the flush of `folder`, the
+// one that holds it, after: so a flush that fails makes a warning, never an error that would call
+// it unmade. Every flush that follows a rename or a new folder goes through here; `made` says
+// what became of `path`, as "written" or "made".
+std::string flush_made(int at, const char* folder, const Path& path, const char* made,
+                       const Faults& faults) {
+  if (flush_folder(at, folder, faults)) return {};
+  const int cause = errno;
+  std::string note = path.string();
+  note += " is ";
+  note += made;
+  note += ", but may not be on the disk yet: its folder could not be flushed (";
+  note += std::strerror(cause);
+  note += "), so a power cut could still undo it";
+  return note;
 }
 
-// The file has its new name once it is renamed, whatever becomes of the folder's flush after: so
-// a flush that fails makes a warning, not an error that would call the file unwritten.
-std::string flush_written(int folder, const Path& path, const Faults& faults) {
-  if (flush_folder(folder, ".", faults)) return {};
-  return path.string() + " is written, but may not be on the disk yet: its folder could not be " +
-         "flushed (" + std::strerror(errno) + "), so a power cut could still undo the write";
+std::string flush_made(const Path& path, const Faults& faults) {
+  return flush_made(AT_FDCWD, folder_of(path).c_str(), path, "made", faults);
 }
 
 // Where a sticky folder refused to replace the file, which it lets only the file's owner and its
@@ -320,10 +329,6 @@ std::string sticky_refusal(const Path& path, const Path& folder, const struct st
          ": ask an administrator to give it to this user (chown " + user_name(geteuid()) + " " +
          path.string() + "), or the folder's owner to take the sticky bit off (chmod -t " +
          folder.string() + ")";
-}
-
-void sync_folder(const Path& folder, const Path& path, const char* action) {
-  sync_folder(AT_FDCWD, folder.c_str(), path, action);
 }
 
 // Renames unless something has the name `to`, in which case it gives false. Where the file
@@ -476,7 +481,7 @@ std::string write_file(const Landing& landing, const Writer& write, const Faults
       fail(path, "written");
     }
     temporary.clear();
-    add_note(note, flush_written(folder, path, faults));
+    add_note(note, flush_made(folder, ".", path, "written", faults));
     return note;
   } catch (...) {
     if (!temporary.empty()) unlinkat(folder, temporary.c_str(), 0);
@@ -504,7 +509,7 @@ std::optional<std::string> create_file(const Landing& landing, std::string_view 
       return std::nullopt;
     }
     temporary.clear();
-    add_note(note, flush_written(folder, path, faults));
+    add_note(note, flush_made(folder, ".", path, "written", faults));
     return note;
   } catch (...) {
     if (!temporary.empty()) unlinkat(folder, temporary.c_str(), 0);
@@ -512,7 +517,7 @@ std::optional<std::string> create_file(const Landing& landing, std::string_view 
   }
 }
 
-void make_directories(const Path& path) {
+std::string make_directories(const Path& path, const Faults& faults) {
   std::vector<Path> missing;
   for (Path at = path; !at.empty() && !is_present(at) && at != at.parent_path();
        at = at.parent_path()) {
@@ -521,16 +526,20 @@ void make_directories(const Path& path) {
   std::error_code error;
   fs::create_directories(path, error);
   if (error) throw Error(path.string() + ": cannot be created: " + error.message());
-  for (const Path& made : missing) sync_folder(folder_of(made), made, "created");
+  // Outermost first, as they were made. The first that may not be on the disk would take those
+  // in it along, so it alone is named.
+  std::string note;
+  for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
+    std::string unflushed = flush_made(*made, faults);
+    if (note.empty()) note = std::move(unflushed);
+  }
+  return note;
 }
 
-bool make_directory(const Path& path) {
+std::optional<std::string> make_directory(const Path& path, const Faults& faults) {
   const Path named = path.has_filename() ? path : path.parent_path();
-  if (mkdir(named.c_str(), 0777) == 0) {
-    sync_folder(folder_of(named), path, "created");
-    return true;
-  }
-  if (errno == EEXIST && is_folder(named)) return false;
+  if (mkdir(named.c_str(), 0777) == 0) return flush_made(named, faults);
+  if (errno == EEXIST && is_folder(named)) return std::nullopt;
   if (errno == EEXIST) throw Error(path.string() + ": cannot be created: it is not a folder");
   fail(path, "created");
 }
@@ -544,10 +553,9 @@ Path create_staging_folder(const Path& directory) {
   fail(directory, "written");
 }
 
-bool move_into_place(const Path& from, const Path& to) {
-  if (!rename_new(from, to, to, "created")) return false;
-  sync_folder(folder_of(to), to, "created");
-  return true;
+std::optional<std::string> move_into_place(const Path& from, const Path& to, const Faults& faults) {
+  if (!rename_new(from, to, to, "created")) return std::nullopt;
+  return flush_made(to, faults);
 }
 
 void remove_stale_temporaries(const Path& folder, bool below) {

@@ -79,6 +79,7 @@ Value read_form(const Path& path, int depth = std::numeric_limits<int>::max());
 // give them, and a user who becomes its owner may still read and change it; it is made with no
 // more permission than that one has from the start, so it is never readable by more than before.
 // Gives a warning to show where the group or the mode could not be kept, and nothing otherwise.
+// A file whose own flush fails, before the rename, is not written at all.
 [[nodiscard]] std::string write_file(const Path& path, std::string_view contents,
                                      const Faults& faults);
 // The same for a text that is written as it is made, so that it is never held whole. A failure of
@@ -128,11 +129,14 @@ class Landing {
                                                      std::string_view contents,
                                                      const Faults& faults,
                                                      std::optional<mode_t> mode = std::nullopt);
-// Flushes each folder that it makes into its parent.
-void make_directories(const Path& path);
-// Makes the one folder, flushed into its parent: true when this call made it, false when a folder
-// is there already, as another host may have made it a moment ago.
-bool make_directory(const Path& path);
+// Flushes each folder that it makes into its parent. A folder is made once it has its name, so
+// where only that flush fails it counts as made: a warning names the outermost that may not be on
+// the disk yet, with those in it. Gives that warning, or nothing.
+[[nodiscard]] std::string make_directories(const Path& path, const Faults& faults);
+// Makes the one folder, flushed into its parent: nothing when a folder is there already, as
+// another host may have made it a moment ago; otherwise, having made it, the warning, as
+// `make_directories` gives it.
+[[nodiscard]] std::optional<std::string> make_directory(const Path& path, const Faults& faults);
 // Fails unless a write to the path can be expected to succeed: its folder exists and may be
 // written, and a file there is a regular file that may be written, and that this user may replace
 // where the folder is sticky.
@@ -141,9 +145,10 @@ void check_writable(const Path& path);
 // A folder of a name that nothing else holds, beside `directory`'s other files: the program's
 // own, which the catalogue does not show.
 Path create_staging_folder(const Path& directory);
-// Moves the folder to `to` unless something is there already, in which case it gives false and
-// `from` stays as it was.
-bool move_into_place(const Path& from, const Path& to);
+// Moves the folder to `to` unless something is there already, in which case it gives nothing and
+// `from` stays as it was; otherwise the warning, as `make_directory` gives it.
+[[nodiscard]] std::optional<std::string> move_into_place(const Path& from, const Path& to,
+                                                         const Faults& faults);
 // What the names of those folders begin with.
 constexpr std::string_view staging_prefix = ".copying-";
 
