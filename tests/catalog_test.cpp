@@ -85,7 +85,7 @@ TEST(Catalogue, TheSampleIsNotCopiedWhereALinkLeadsOut) {
     const Scratch& files = desk.files();
     const Path link = files / "home/catalog/normteile";
     fs::remove_all(link);
-    if (mounted) make_directories(files / "outside");
+    if (mounted) fs::create_directories(files / "outside");
     fs::create_directory_symlink(files / "outside", link);
     desk.restart();
     const std::string warnings = desk.type("(catalog)");

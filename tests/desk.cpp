@@ -72,7 +72,7 @@ Scratch::Scratch(const Path& parent) {
 Scratch::~Scratch() { std::filesystem::remove_all(path_); }
 
 Path Scratch::write(const std::string& name, const std::string& text) const {
-  make_directories((path_ / name).parent_path());
+  std::filesystem::create_directories((path_ / name).parent_path());
   static_cast<void>(write_file(path_ / name, text, {}));
   return path_ / name;
 }
@@ -80,7 +80,7 @@ Path Scratch::write(const std::string& name, const std::string& text) const {
 AsAUser::AsAUser(const Scratch& files) : program_(BUILD_DIR "/catalog-host") {
   if (geteuid() != 0) return;
   const Path copy = files / "program";
-  make_directories(copy);
+  std::filesystem::create_directories(copy);
   for (const char* name : {"catalog-host", "CATALOG.so"})
     std::filesystem::copy_file(Path(BUILD_DIR) / name, copy / name);
   program_ = copy / "catalog-host";

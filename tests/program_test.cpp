@@ -51,6 +51,38 @@ struct Program : testing::Test {
   }
   std::string text(const std::string& name) { return read_file(files / name); }
 
+  // The same with a pipe as standard input, and `meanwhile` done once the program has run the
+  // input, as its answer to a last line shows; then the input ends.
+  int run_meanwhile(const std::string& arguments, const std::function<void()>& meanwhile,
+                    const std::function<bool()>& prepare = {}, const std::string& input = "") {
+    const Path pipe = files / "pipe";
+    if (!is_present(pipe)) {
+      EXPECT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+      // Whoever runs the program must open it, whatever the umask.
+      EXPECT_EQ(chmod(pipe.c_str(), 0666), 0);
+    }
+    standard_input = "<pipe";
+    std::thread user([&] {
+      std::ofstream typed(pipe);
+      typed << input << "(panel)\n" << std::flush;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      // The program may not have made its output file yet.
+      const auto answered = [&] {
+        std::error_code missing;
+        return fs::exists(files / "output", missing) &&
+               text("output").find("No panel is open.") != std::string::npos;
+      };
+      while (!answered() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      meanwhile();
+    });
+    const int status = run(arguments, "", prepare);
+    user.join();
+    standard_input = "<input";
+    return status;
+  }
+
   // Lets nobody run the program in the scratch folder, which all may enter, and gives the way to
   // become nobody there.
   AsAUser open_to_others() {
@@ -139,7 +171,7 @@ TEST_F(Program, SavesNothingWhenItCannotStart) {
   EXPECT_THAT(text("output"), HasSubstr("--settings FILE"));
 
   // As a shared drive that is not mounted leaves it.
-  make_directories(files / "unmounted");
+  fs::create_directories(files / "unmounted");
   fs::create_symlink("drive/catalog", files / "unmounted/catalog");
   EXPECT_EQ(run("--save saved --home unmounted"), 2);
   EXPECT_THAT(text("errors"), HasSubstr("unmounted/catalog is a link to drive/catalog, which leads "
@@ -181,7 +213,7 @@ TEST_F(Program, RefusesToSaveOverItsOwnInput) {
   for (const std::string& file : own) files.write(file, file);
   fs::create_symlink("home/store.lisp", files / "link");
   fs::create_hard_link(files / "home/catalog/firma/bolt.entry", files / "hard");
-  make_directories(files / "fresh");
+  fs::create_directories(files / "fresh");
   const std::string input =
       " as well, which the saved model would write over; give --save "
       "another file, or the model with --model; nothing has run";
@@ -238,9 +270,7 @@ TEST_F(Program, RefusesToSaveOverItsOwnInput) {
 // end's save onto the favourites. The model goes to a new file in the temporary folder instead.
 TEST_F(Program, RefusesAtTheEndToSaveWhereALinkNowLeadsIntoTheHome) {
   files.write("home/favorites.lisp", "(favorites \"firma/pin\")");
-  ASSERT_EQ(mkfifo((files / "pipe").c_str(), 0600), 0);
-  make_directories(files / "temporary");
-  standard_input = "<pipe";
+  fs::create_directories(files / "temporary");
   const std::pair<const char*, std::function<void()>> cases[] = {
       {"saved.lisp", [&] { fs::create_symlink("home/favorites.lisp", files / "saved.lisp"); }},
       {"folder/favorites.lisp",
@@ -251,27 +281,10 @@ TEST_F(Program, RefusesAtTheEndToSaveWhereALinkNowLeadsIntoTheHome) {
   };
   for (const auto& [save, link] : cases) {
     SCOPED_TRACE(save);
-    make_directories(files / "folder");
-    // Once the program has passed its start, as its answer shows.
-    std::thread user([&, &link = link] {
-      std::ofstream pipe(files / "pipe");
-      pipe << "(panel)\n" << std::flush;
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      // The program may not have made its output file yet.
-      const auto answered = [&] {
-        std::error_code missing;
-        return fs::exists(files / "output", missing) &&
-               text("output").find("No panel is open.") != std::string::npos;
-      };
-      while (!answered() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      link();
-    });
-    const int status =
-        run("--home home --model " EXAMPLES_DIR "/rig.lisp --save " + std::string(save), "",
-            [&] { return setenv("TMPDIR", (files / "temporary").c_str(), 1) == 0; });
-    user.join();
+    fs::create_directories(files / "folder");
+    const int status = run_meanwhile(
+        "--home home --model " EXAMPLES_DIR "/rig.lisp --save " + std::string(save), link,
+        [&] { return setenv("TMPDIR", (files / "temporary").c_str(), 1) == 0; });
     EXPECT_EQ(status, 1);
     EXPECT_EQ(text("home/favorites.lisp"), "(favorites \"firma/pin\")");
     const std::string errors = text("errors");
@@ -280,7 +293,8 @@ TEST_F(Program, RefusesAtTheEndToSaveWhereALinkNowLeadsIntoTheHome) {
                             " now is the favourites file of the home home, which the program keeps "
                             "for itself, so nothing is saved there; the model of this session is "
                             "saved in [^ ]*/temporary/catalog-host-model-[0-9a-f]{16}\\.lisp "
-                            "instead, from where it can be moved to a file of your own\n"));
+                            "instead, readable by this user alone, from where it can be moved to "
+                            "a file of your own\n"));
     const std::string saved = errors.substr(errors.find(" saved in ") + 10);
     EXPECT_THAT(read_file(saved.substr(0, saved.find(' '))), HasSubstr("(part \"plate\""));
     fs::remove(files / "saved.lisp");
@@ -296,7 +310,7 @@ TEST_F(Program, RefusesAtTheEndToSaveWhereALinkNowLeadsIntoTheHome) {
 // stay as they were.
 TEST_F(Program, WritesAtTheEndInTheFolderThatItLookedAt) {
   files.write("home/favorites.lisp", "(favorites \"firma/pin\")");
-  make_directories(files / "temporary");
+  fs::create_directories(files / "temporary");
   const Options options{.module = BUILD_DIR "/CATALOG.so",
                         .home = files / "home",
                         .model = EXAMPLES_DIR "/rig.lisp",
@@ -315,7 +329,7 @@ TEST_F(Program, WritesAtTheEndInTheFolderThatItLookedAt) {
   };
   for (const auto& [swap, saved] : swaps) {
     SCOPED_TRACE(saved);
-    make_directories(files / "folder");
+    fs::create_directories(files / "folder");
     std::ostringstream out;
     std::ostringstream errors;
     Workstation workstation(options, out, errors);
@@ -333,8 +347,8 @@ TEST_F(Program, WritesAtTheEndInTheFolderThatItLookedAt) {
                   testing::MatchesRegex("error: [^ ]*/folder/favorites.lisp: cannot be written: "
                                         "not a regular file; the model of this session is saved "
                                         "in [^ ]*/temporary/catalog-host-model-[0-9a-f]{16}\\.lisp "
-                                        "instead, from where it can be moved to a file of your "
-                                        "own\n"));
+                                        "instead, readable by this user alone, from where it can "
+                                        "be moved to a file of your own\n"));
       const std::string rescue = errors.str().substr(errors.str().find(" saved in ") + 10);
       EXPECT_THAT(read_file(rescue.substr(0, rescue.find(' '))), HasSubstr("(part \"plate\""));
     }
@@ -347,6 +361,114 @@ TEST_F(Program, WritesAtTheEndInTheFolderThatItLookedAt) {
   } else {
     unsetenv("TMPDIR");
   }
+}
+
+// The model that the end saves in the temporary folder in place of the --save file, a folder where
+// every user of the machine may look, is readable by its owner alone, whatever the umask. Where the
+// size limit of files stops it there as well, the error says so and what to do.
+TEST_F(Program, TheRescuedModelIsItsOwnersAlone) {
+  ASSERT_EQ(run("--home home"), 0);
+  fs::create_directories(files / "temporary");
+  const std::string arguments = "--home home --model " EXAMPLES_DIR "/rig.lisp --save saved.lisp";
+  // A folder put at the file's name stops the end's write.
+  const auto in_the_way = [&] { fs::create_directories(files / "saved.lisp"); };
+  const auto rescue_in_temporary = [&] {
+    return setenv("TMPDIR", (files / "temporary").c_str(), 1) == 0;
+  };
+  for (const mode_t mask : {mode_t{0}, mode_t{0277}}) {
+    SCOPED_TRACE(mask);
+    const int status = run_meanwhile(arguments, in_the_way, [&] {
+      umask(mask);
+      return rescue_in_temporary();
+    });
+    EXPECT_EQ(status, 1);
+    const std::string errors = text("errors");
+    EXPECT_THAT(errors, HasSubstr("error: saved.lisp: cannot be written: it is a directory; the "
+                                  "model of this session is saved in "));
+    const std::string rescue = errors.substr(errors.find(" saved in ") + 10);
+    const Path rescued = rescue.substr(0, rescue.find(' '));
+    struct stat made {};
+    ASSERT_EQ(stat(rescued.c_str(), &made), 0) << errors;
+    EXPECT_EQ(made.st_mode & 07777, 0600);
+    EXPECT_THAT(read_file(rescued), HasSubstr("(part \"plate\""));
+    fs::remove(rescued);
+    fs::remove(files / "saved.lisp");
+  }
+
+  // As `ulimit -f 1` sets it, in bytes: less than the model.
+  EXPECT_EQ(run_meanwhile(arguments, in_the_way,
+                          [&] {
+                            const rlimit one_block{1024, 1024};
+                            return setrlimit(RLIMIT_FSIZE, &one_block) == 0 &&
+                                   rescue_in_temporary();
+                          }),
+            1);
+  EXPECT_THAT(text("errors"),
+              HasSubstr("error: saved.lisp: cannot be written: it is a directory; the model of "
+                        "this session is not saved: the size limit of files (ulimit -f) stopped "
+                        "it in " +
+                        (files / "temporary").string() +
+                        " as well; raise the limit (ulimit -f unlimited), or ask an administrator "
+                        "to, and run the session again\n"));
+  EXPECT_TRUE(fs::is_empty(files / "temporary"));
+}
+
+// A sticky folder lets only a file's owner replace it. A --save file of another user's there is
+// refused before anything runs; where another user makes it there meanwhile, and where the home's
+// files lie in such a folder, which this user may write but another owns, the error of the write
+// names the cause and what to do.
+TEST_F(Program, SaysWhereAStickyFolderStopsAWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may become another user";
+  files.write("model", "(model (workplane \"sketch\" (profile (0 0) (20 0) (0 20))))");
+  ASSERT_EQ(run("--home home --model model",
+                "DefaultsStandardPart :use-din ok\n"
+                "StoreWpExtrusion :wp (pick \"/sketch\") :gr \"firma\" ok\n"),
+            0);
+  files.write("home/favorites.lisp", "(favorites \"firma/bolt\")");
+  // Each change changes what it writes, since one that changes nothing writes nothing.
+  files.write("model", "(model (workplane \"sketch\" (profile (0 0) (30 0) (0 30))))");
+  files.write("shared/other.lisp", "(model)");
+  fs::create_directories(files / "temporary");
+  const AsAUser user = open_to_others();
+  for (const char* folder : {"home", "home/catalog/firma", "shared", "temporary"})
+    EXPECT_EQ(chmod((files / folder).c_str(), 01777), 0);
+  for (const char* file : {"home/store.lisp", "home/.store.lisp.lock", "home/favorites.lisp",
+                           "home/catalog/firma/sketch.entry", "shared/other.lisp"})
+    EXPECT_EQ(chmod((files / file).c_str(), 0666), 0) << file;
+  const auto as_nobody = [&] {
+    user.become();
+    return setenv("TMPDIR", (files / "temporary").c_str(), 1) == 0;
+  };
+  const auto sticky = [](const std::string& folder, const std::string& file) {
+    return folder + "/" + file + ": cannot be written: " + folder +
+           " is a sticky folder, which lets only a file's owner replace it, and " + file +
+           " belongs to root: ask an administrator to give it to this user (chown nobody " +
+           folder + "/" + file + "), or the folder's owner to take the sticky bit off (chmod -t " +
+           folder + ")";
+  };
+
+  const int status = run("--home home --model model --save shared/other.lisp", "", as_nobody);
+  if (const std::string reason = AsAUser::reason_to_skip(status, files); !reason.empty())
+    GTEST_SKIP() << reason;
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(text("errors"), "error: --save " + sticky("shared", "other.lisp") +
+                                "; nothing has run: give --save a file that may be written\n");
+  EXPECT_EQ(text("shared/other.lisp"), "(model)");
+
+  EXPECT_EQ(run_meanwhile(
+                "--home home --model model --save shared/new.lisp",
+                [&] { chmod(files.write("shared/new.lisp", "(model)").c_str(), 0666); }, as_nobody,
+                "DefaultsStandardPart :use-ansi ok\n"
+                "RemoveFavoriteStandardPart :favorite (choose \"firma/bolt\") ok\n"
+                "StoreWpExtrusion :wp (pick \"/sketch\") :gr (choose \"firma/sketch\") ok\n"),
+            1);
+  const std::string errors = text("errors");
+  EXPECT_THAT(errors, HasSubstr("stdin:1: " + sticky("home", "store.lisp")));
+  EXPECT_THAT(errors, HasSubstr("stdin:2: " + sticky("home", "favorites.lisp")));
+  EXPECT_THAT(errors, HasSubstr("stdin:3: " + sticky("home/catalog/firma", "sketch.entry")));
+  EXPECT_THAT(errors, HasSubstr("error: " + sticky("shared", "new.lisp") +
+                                "; the model of this session is saved in "));
+  EXPECT_EQ(text("shared/new.lisp"), "(model)");
 }
 
 // As when the model management that the settings couple lacks the field that it needs.
@@ -515,7 +637,7 @@ TEST_F(Program, SaysWhichDialogACommandCancels) {
 // What cannot be read of the store is said where the user misses it, and a link that leads
 // nowhere once, with its target.
 TEST_F(Program, SaysWhyTheStoreIsOfNoUse) {
-  make_directories(files / "home");
+  fs::create_directories(files / "home");
   files.write("home/store.lisp", "(store (record");
   EXPECT_EQ(run("--home home", "LoadLastStandardPart\n"), 1);
   const std::string damage =
@@ -986,8 +1108,8 @@ TEST_F(Program, SaysWhatItCouldNotDo) {
   EXPECT_EQ(run("--home home"), 0);
   EXPECT_EQ(text("output"), "");
 
-  // Over the file-size limit a write fails as any other does: the session goes on, and leaves no
-  // temporary file behind.
+  // Over the file-size limit a write fails as any other does, and names the limit with what to do:
+  // the session goes on, and leaves no temporary file behind.
   std::string holes;
   for (int hole = 0; hole < 60; ++hole)
     holes += "(hole \"h" + std::to_string(hole) + "\" :origin (" + std::to_string(hole) +
@@ -1002,8 +1124,12 @@ TEST_F(Program, SaysWhatItCouldNotDo) {
                   return setrlimit(RLIMIT_FSIZE, &two_blocks) == 0;
                 }),
             1);
-  EXPECT_THAT(text("errors"), HasSubstr("error: stdin:1: home/catalog/firma/big.entry: cannot be "
-                                        "written: File too large\n"));
+  EXPECT_THAT(
+      text("errors"),
+      HasSubstr("error: stdin:1: home/catalog/firma/big.entry: cannot be written: File too "
+                "large; the size limit of files (ulimit -f) stopped it, which holds for the "
+                "rest of this session: raise the limit (ulimit -f unlimited), or ask an "
+                "administrator to, and do it again in a new session\n"));
   // No other file could take the model, since the limit holds for each of them.
   EXPECT_THAT(
       text("errors"),

@@ -155,7 +155,7 @@ TEST(Store, TheDynamicDialogEndsInSilenceWithoutItsModule) {
 // home's own files when it was written.
 std::pair<std::string, Texts> fill_and_store_into(const Scratch& files, const Path& shared) {
   namespace fs = std::filesystem;
-  make_directories(files / "home");
+  fs::create_directories(files / "home");
   fs::create_directory_symlink(shared, files / "home/catalog");
   std::ostringstream out;
   std::ostringstream errors;

@@ -117,10 +117,10 @@ Path CatalogFiles::resolve(const std::string& path, const char* ending) const {
 
 // A link that leads nowhere is most likely a shared drive that is not mounted, which a new folder
 // would hide; creating one fails anyway, since the link is in the way.
-void CatalogFiles::create() const {
+std::string CatalogFiles::create() const {
   std::error_code error;
   if (fs::is_symlink(root_, error)) require_folder();
-  make_directories(root_);
+  return make_directories(root_, faults_);
 }
 
 // A catalogue on a shared drive can go while a session runs, as when the drive is unmounted or
@@ -208,7 +208,9 @@ std::vector<std::string> CatalogFiles::install_sample() const {
 
   // A group appears whole or not at all, since half of one would never be completed. It is put
   // together inside the catalogue, which may lie on another file system than the home. Another
-  // host that starts at the same time may put the same group in place first, and keeps it.
+  // host that starts at the same time may put the same group in place first, and keeps it. Where
+  // one of the group's folders could not be flushed, the group is copied in all the same, and
+  // named: the warnings of the flushes would name the folder in which it was put together.
   if (missing.empty()) return notes;
   struct Stage {
     Stage(const Path& root) : folder(create_staging_folder(root)) {}
@@ -226,12 +228,19 @@ std::vector<std::string> CatalogFiles::install_sample() const {
   try {
     const Stage stage(root_);
     for (const auto& [group, files] : missing) {
+      bool unflushed = false;
       for (const SampleFile& file : files) {
-        make_directories((stage.folder / file.path).parent_path());
-        // A new file replaces none, so it keeps no one's group.
-        static_cast<void>(write_file(stage.folder / file.path, file.text, faults_));
+        unflushed |= !make_directories((stage.folder / file.path).parent_path(), faults_).empty();
+        // A new file replaces none, so it keeps no one's group: all it can warn of is the flush.
+        unflushed |= !write_file(stage.folder / file.path, file.text, faults_).empty();
       }
-      move_into_place(stage.folder / group, root_ / group);
+      if (const std::optional<std::string> note =
+              move_into_place(stage.folder / group, root_ / group, faults_);
+          note && (unflushed || !note->empty())) {
+        notes.push_back("the sample's group " + group + " is copied in to " + root_.string() +
+                        ", but may not be on the disk yet: its folders could not all be flushed, "
+                        "so a power cut could still undo it");
+      }
       left.erase(left.begin());
     }
   } catch (const Error& error) {
@@ -274,7 +283,8 @@ std::string CatalogFiles::write_entry(const std::string& path, const std::string
   return write_file(file, text, faults_);
 }
 
-bool CatalogFiles::create_entry(const std::string& path, const std::string& text) const {
+std::optional<std::string> CatalogFiles::create_entry(const std::string& path,
+                                                      const std::string& text) const {
   return create_file(entry_file(path), text, faults_);
 }
 

@@ -24,10 +24,11 @@ class CatalogFiles {
 
   const Path& root() const { return root_; }
   // Makes the catalogue's folder when it is missing. Fails where a link leads nowhere, as to a
-  // drive that is not mounted.
-  void create() const;
+  // drive that is not mounted. Gives a warning as `make_directories` does.
+  [[nodiscard]] std::string create() const;
   // Copies in the sample's groups that are missing. Gives, for warnings, those that it could not
-  // copy and why, as where the catalogue may only be read or a link leads nowhere.
+  // copy and why, as where the catalogue may only be read or a link leads nowhere, and those that
+  // are copied in but may not be on the disk yet.
   std::vector<std::string> install_sample() const;
 
   // These, and all below, fail for a path that leads out of the catalogue or holds a reserved
@@ -42,8 +43,10 @@ class CatalogFiles {
   Value read_entry(const std::string& path, int depth = std::numeric_limits<int>::max()) const;
   // Gives a warning as `write_file` does. Writes nothing where the entry holds the text already.
   [[nodiscard]] std::string write_entry(const std::string& path, const std::string& text) const;
-  // False, with nothing written, when the catalogue has the entry already.
-  bool create_entry(const std::string& path, const std::string& text) const;
+  // Nothing, with nothing written, when the catalogue has the entry already; otherwise a warning
+  // as `write_file` gives it.
+  [[nodiscard]] std::optional<std::string> create_entry(const std::string& path,
+                                                        const std::string& text) const;
 
   // All that lies below the group, sorted; an empty group is the whole catalogue. Fails when the
   // group itself cannot be read; a folder below it that cannot be read is an item with an error.

@@ -58,8 +58,10 @@ void PartLibrary::kx_catalog_save(const SaveRequest& request) {
   if (request.overwrite) {
     if (const std::string note = files_.write_entry(path, text); !note.empty())
       host_.terminal.warn(note);
-  } else if (!files_.create_entry(path, text)) {
+  } else if (const std::optional<std::string> note = files_.create_entry(path, text); !note) {
     throw already_there(files_, path, request);
+  } else if (!note->empty()) {
+    host_.terminal.warn(*note);
   }
   host_.terminal.display("Stored " + path + ".");
 }

@@ -26,6 +26,10 @@ void Suite::kx_catalog_define_language_dependent_columns_substitute() {
   host_.environment.set(variable::kx_catalog_language_dependent_columns_substitute, {});
 }
 
+void Suite::kx_cat_uict_create_parts_win_dir() {
+  if (const std::string notes = files_.create(); !notes.empty()) host_.terminal.warn(notes);
+}
+
 // What runs that were stopped long ago left behind, in the home and throughout the catalogue.
 void Suite::kx_cat_uict_copy_all_groups_to_user_dir() {
   remove_stale_temporaries(host_.home, false);

@@ -32,7 +32,7 @@ class Suite : public Product, public Startup, public Administration, public Coup
 
   void kx_catalog_define_language_dependent_columns_substitute() override;
   std::string kx_cat_uict_get_company_dir() override { return files_.root().string(); }
-  void kx_cat_uict_create_parts_win_dir() override { files_.create(); }
+  void kx_cat_uict_create_parts_win_dir() override;
   void kx_cat_uict_copy_all_groups_to_user_dir() override;
   void kx_catalog_define_einbau_dialogs() override;
   void kx_catalog_define_akt_dialogs() override {

@@ -1,4 +1,4 @@
-#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
@@ -44,11 +44,22 @@ bool play(Workstation& workstation, std::istream& input, const std::string& sour
   return !console.broke_off();
 }
 
-// A new file of its own in the temporary folder, which no session reads; nothing where none can
-// be made there.
-std::optional<Path> save_elsewhere(Host& host, const Options& options) {
+// The size limit of files holds for any other file that could take the model as well, so only a
+// new session can save it.
+constexpr const char* raise_the_limit =
+    "raise the limit (ulimit -f unlimited), or ask an administrator to, and run the session again";
+
+// The folder of temporary files, which no session reads.
+Path temporary_folder() {
   const char* temporary = std::getenv("TMPDIR");
-  const Path folder = temporary && *temporary ? Path(temporary) : Path("/tmp");
+  return temporary && *temporary ? Path(temporary) : Path("/tmp");
+}
+
+// A new file of its own in the temporary folder, readable by its owner alone, since every user of
+// the machine may look in that folder, whatever the umask lets; nothing where none can be made
+// there. Fails with `FileTooLarge` where the size limit of files stops it.
+std::optional<Path> save_elsewhere(Host& host, const Options& options) {
+  const Path folder = temporary_folder();
   const std::string text = print_model(host.model);
   Options elsewhere = options;
   try {
@@ -58,8 +69,13 @@ std::optional<Path> save_elsewhere(Host& host, const Options& options) {
       // told so, and written, through one handle of the folder, as the --save file is.
       const Landing landing(*elsewhere.save, Landing::Name::as_it_is);
       if (save_is_the_homes(elsewhere, landing)) return std::nullopt;
-      if (create_file(landing, text, host.faults)) return elsewhere.save;
+      const std::optional<std::string> note =
+          create_file(landing, text, host.faults, S_IRUSR | S_IWUSR);
+      if (note && !note->empty()) host.terminal.warn(*note);
+      if (note) return elsewhere.save;
     }
+  } catch (const FileTooLarge& error) {
+    if (error.limited()) throw;
   } catch (const Error&) {
     // The caller says that no file could be made for the model.
   }
@@ -68,19 +84,18 @@ std::optional<Path> save_elsewhere(Host& host, const Options& options) {
 
 // Where the model went in place of the --save file, or that it is lost.
 std::string saved_instead(Host& host, const Options& options) {
-  const std::optional<Path> elsewhere = save_elsewhere(host, options);
-  return elsewhere ? "the model of this session is saved in " + elsewhere->string() +
-                         " instead, from where it can be moved to a file of your own"
-                   : "the model of this session is not saved, since no other file could be made "
-                     "for it";
-}
-
-// Whether the size limit of files stopped the write: any other file that could hold the model is
-// held to it as well, so the model cannot be saved elsewhere, and only a new session can save it.
-bool size_limit_stopped(const Error& error) {
-  rlimit limit{};
-  return dynamic_cast<const FileTooLarge*>(&error) && getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
-         limit.rlim_cur != RLIM_INFINITY;
+  try {
+    const std::optional<Path> elsewhere = save_elsewhere(host, options);
+    return elsewhere ? "the model of this session is saved in " + elsewhere->string() +
+                           " instead, readable by this user alone, from where it can be moved to "
+                           "a file of your own"
+                     : "the model of this session is not saved, since no other file could be "
+                       "made for it";
+  } catch (const FileTooLarge&) {
+    return "the model of this session is not saved: the size limit of files (ulimit -f) stopped "
+           "it in " +
+           temporary_folder().string() + " as well; " + raise_the_limit;
+  }
 }
 
 }  // namespace
@@ -113,14 +128,17 @@ void save_at_the_end(Host& host, const Options& options) {
   } catch (const Error& error) {
     // Whatever stopped the write, as a folder gone or a link made at the name meanwhile, the
     // session's work is not lost with it.
-    host.terminal.vn_display_error(
-        std::string(error.what()) + "; " +
-        (size_limit_stopped(error)
-             ? "the model of this session is not saved: the size limit of files (ulimit -f) "
-               "stopped it, and it holds for every other file that could take the model as well; "
-               "raise the limit (ulimit -f unlimited), or ask an administrator to, and run the "
-               "session again"
-             : saved_instead(host, options)));
+    if (const auto* too_large = dynamic_cast<const FileTooLarge*>(&error);
+        too_large && too_large->limited()) {
+      host.terminal.vn_display_error(
+          too_large->stopped() +
+          "; the model of this session is not saved: the size limit of files (ulimit -f) stopped "
+          "it, and it holds for every other file that could take the model as well; " +
+          raise_the_limit);
+    } else {
+      host.terminal.vn_display_error(std::string(error.what()) + "; " +
+                                     saved_instead(host, options));
+    }
   } catch (const std::bad_alloc&) {
     host.terminal.vn_display_error(memory_ran_out("saving the model in " + file.string()));
   }

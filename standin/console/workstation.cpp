@@ -39,8 +39,10 @@ Settings read_settings(Host& host, const std::optional<Path>& file) {
   });
 }
 
-// Hosts that share a home may start on it at once: the one whose folder it is made says so.
-bool make_home(const Path& home, bool with_parents) {
+// Hosts that share a home may start on it at once: the one whose folder it is made says so. A home
+// that is made is there, also where its folder could not be flushed, which a warning says.
+bool make_home(Host& host, bool with_parents) {
+  const Path& home = host.home;
   if (is_folder(home)) return false;
   const Path named = home.has_filename() ? home : home.parent_path();
   const Path parent = named.parent_path();
@@ -50,8 +52,13 @@ bool make_home(const Path& home, bool with_parents) {
                 "; check --home, or make that folder first");
   }
   try {
-    if (with_parents && !parent.empty()) make_directories(parent);
-    return make_directory(home);
+    if (with_parents && !parent.empty()) {
+      if (const std::string notes = make_directories(parent, host.faults); !notes.empty())
+        host.terminal.warn(notes);
+    }
+    const std::optional<std::string> made = make_directory(home, host.faults);
+    if (made && !made->empty()) host.terminal.warn(*made);
+    return made.has_value();
   } catch (const Error& error) {
     if (is_present(home) && !is_folder(home))
       throw Error(home.string() + ": is not a folder, so it cannot be the home; check --home");
@@ -115,7 +122,7 @@ Workstation::Workstation(const Options& options, std::ostream& out, std::ostream
 }
 
 bool Workstation::activate() {
-  const bool made = make_home(host.home, default_home_);
+  const bool made = make_home(host, default_home_);
   host.environment.funcall("kx-catalog-modul::kx-catalog-activate", {});
   return made;
 }

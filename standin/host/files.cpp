@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,11 +51,35 @@ class Descriptor {
   int descriptor_;
 };
 
+// Whether the size limit of files is set, which makes a write beyond it fail with EFBIG; the file
+// system's own largest file does too, and then no limit is to be raised.
+bool size_is_limited() {
+  rlimit limit{};
+  return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
 [[noreturn]] void fail(const Path& path, const char* action) {
   const int cause = errno;
   const std::string text = path.string() + ": cannot be " + action + ": " + std::strerror(cause);
-  if (cause == EFBIG) throw FileTooLarge(text);
-  throw Error(text);
+  if (cause != EFBIG) throw Error(text);
+  // The limit holds for the process, so only a session started under a higher one gets past it.
+  throw FileTooLarge(text, size_is_limited() ? "the size limit of files (ulimit -f) stopped it, "
+                                               "which holds for the rest of this session: raise "
+                                               "the limit (ulimit -f unlimited), or ask an "
+                                               "administrator to, and do it again in a new session"
+                                             : "");
+}
+
+// Whether the fault hook fails the system call `operation`, as the system itself may, with an I/O
+// error; tests use it to fail one call.
+bool faulted(const Faults& faults, std::string_view operation) {
+  try {
+    faults.check(operation);
+    return false;
+  } catch (const Error&) {
+    errno = EIO;
+    return true;
+  }
 }
 
 [[noreturn]] void fail_to_read(const Path& path) {
@@ -98,12 +123,13 @@ bool has_temporary_name(std::string_view name, std::string_view prefix) {
 }
 
 // A name that nothing else holds, so that the new file cannot land in a pipe or a stranger's file.
-// It lies in `directory`, which is taken from the open `folder`, or from the working directory.
-int open_temporary(int folder, const Path& directory, Path& temporary) {
+// It lies in `directory`, which is taken from the open `folder`, or from the working directory,
+// and is made with `mode`, as far as the umask lets it.
+int open_temporary(int folder, const Path& directory, Path& temporary, mode_t mode = 0666) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = directory / random_name(writing_prefix);
     const int descriptor =
-        openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (descriptor >= 0) return descriptor;
     if (errno != EEXIST) break;
   }
@@ -117,8 +143,8 @@ int open_temporary(const Path& directory, Path& temporary) {
   return open_temporary(AT_FDCWD, directory, temporary);
 }
 
-File create_temporary(int folder, const Path& directory, Path& temporary) {
-  const int descriptor = open_temporary(folder, directory, temporary);
+File create_temporary(int folder, const Path& directory, Path& temporary, mode_t mode) {
+  const int descriptor = open_temporary(folder, directory, temporary, mode);
   if (descriptor < 0) return nullptr;
   File file(fdopen(descriptor, "wb"));
   if (!file) close(descriptor);
@@ -175,6 +201,18 @@ std::string name_of(Id id, int (*look_up)(Id, Entry*, char*, std::size_t, Entry*
 std::string group_name(gid_t group) { return name_of(group, getgrgid_r, &group::gr_name); }
 std::string user_name(uid_t user) { return name_of(user, getpwuid_r, &passwd::pw_name); }
 
+// Warnings of one write, in the order in which they came up.
+void add_note(std::string& notes, const std::string& note) {
+  if (!notes.empty() && !note.empty()) notes += "; ";
+  notes += note;
+}
+
+std::string octal(mode_t mode) {
+  std::array<char, 8> text{};
+  std::snprintf(text.data(), text.size(), "%o", static_cast<unsigned>(mode));
+  return text.data();
+}
+
 // Hands what is written straight to the file, whose own buffer is the only one.
 class OutputFile : public std::streambuf {
  public:
@@ -196,10 +234,14 @@ class OutputFile : public std::streambuf {
 // The whole text, on the disk, under a temporary name in `directory` of the open `folder`, where
 // `path` is written. A file that replaces another is given the other's owner, group and mode, as
 // far as the user may give them, since a home or group that a group of users shares must stay
-// theirs. Gives a warning where the group could not be kept.
+// theirs. It is made with no more permission than the other has, or than `mode` where it replaces
+// none, so that it is never readable by more than it is to be, even where its mode then cannot be
+// given. Gives a warning where the group or the mode could not be kept.
 std::string write_temporary(int folder, const Path& directory, const Path& path,
-                            const Writer& write, const struct stat* replaced, Path& temporary) {
-  File file = create_temporary(folder, directory, temporary);
+                            const Writer& write, const struct stat* replaced,
+                            std::optional<mode_t> mode, const Faults& faults, Path& temporary) {
+  if (replaced) mode = replaced->st_mode & 07777;
+  File file = create_temporary(folder, directory, temporary, mode ? *mode & 0777 : 0666);
   if (!file) fail(path, "written");
   std::string note;
   struct stat made {};
@@ -219,31 +261,74 @@ std::string write_temporary(int folder, const Path& directory, const Path& path,
     }
     // One who could not give the file back its owner owns it now, whose bits were the other
     // owner's: they must still read it back and change it again, as the group or others let them.
-    mode_t mode = replaced->st_mode & 07777;
-    if (!given && made.st_uid != replaced->st_uid) mode |= S_IRUSR | S_IWUSR;
-    // After the change of owner, which takes the setuid and setgid bits away.
-    fchmod(descriptor, mode);
+    if (!given && made.st_uid != replaced->st_uid) *mode |= S_IRUSR | S_IWUSR;
+  }
+  // After the change of owner, which takes the setuid and setgid bits away, and only where the
+  // umask or that change left it another mode.
+  if (mode && fstat(descriptor, &made) == 0 && (made.st_mode & 07777) != *mode &&
+      (faulted(faults, "change mode") || fchmod(descriptor, *mode) != 0)) {
+    const int cause = errno;
+    if (fstat(descriptor, &made) == 0) {
+      add_note(note, path.string() + " has the mode " + octal(made.st_mode & 07777) + ", not " +
+                         octal(*mode) + ", which it could not be given (" + std::strerror(cause) +
+                         "), so some who are to read or change it may not be able to: have it "
+                         "given that mode (chmod " +
+                         octal(*mode) + " " + path.string() + ")");
+    }
   }
   OutputFile buffer(file.get());
   std::ostream out(&buffer);
   write(out);
-  if (!out || std::fflush(file.get()) != 0 || fsync(fileno(file.get())) != 0 ||
-      std::fclose(file.release()) != 0) {
+  // Until the rename nothing is written, so a flush that fails here is an error.
+  if (!out || std::fflush(file.get()) != 0 || faulted(faults, "flush file") ||
+      fsync(fileno(file.get())) != 0 || std::fclose(file.release()) != 0) {
     fail(path, "written");
   }
   return note;
 }
 
 // Makes the folder's new and renamed names last: `name` of the open folder `at`, or of the
-// working directory. A file system that cannot flush a folder says so, and one that cannot be
-// opened for it, as one that the user may write but not read, is left as it is.
-void sync_folder(int at, const char* name, const Path& path, const char* action) {
+// working directory. False where the flush failed, with its errno; a file system that cannot flush
+// a folder, and one that cannot be opened for it, as one that the user may write but not read, is
+// left as it is.
+bool flush_folder(int at, const char* name, const Faults& faults = {}) {
   const Descriptor directory(openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.get() >= 0 && fsync(directory.get()) != 0 && errno != EINVAL) fail(path, action);
+  return directory.get() < 0 ||
+         (!faulted(faults, "flush folder") && (fsync(directory.get()) == 0 || errno == EINVAL));
 }
 
-void sync_folder(const Path& folder, const Path& path, const char* action) {
-  sync_folder(AT_FDCWD, folder.c_str(), path, action);
+// A file or folder is there once it has its name, whatever becomes of the flush of `folder`, the
+// one that holds it, after: so a flush that fails makes a warning, never an error that would call
+// it unmade. Every flush that follows a rename or a new folder goes through here; `made` says
+// what became of `path`, as "written" or "made".
+std::string flush_made(int at, const char* folder, const Path& path, const char* made,
+                       const Faults& faults) {
+  if (flush_folder(at, folder, faults)) return {};
+  const int cause = errno;
+  std::string note = path.string();
+  note += " is ";
+  note += made;
+  note += ", but may not be on the disk yet: its folder could not be flushed (";
+  note += std::strerror(cause);
+  note += "), so a power cut could still undo it";
+  return note;
+}
+
+std::string flush_made(const Path& path, const Faults& faults) {
+  return flush_made(AT_FDCWD, folder_of(path).c_str(), path, "made", faults);
+}
+
+// Where a sticky folder refused to replace the file, which it lets only the file's owner and its
+// own owner do, says so and what to do; nothing otherwise.
+std::string sticky_refusal(const Path& path, const Path& folder, const struct stat& in,
+                           const struct stat& file) {
+  if ((in.st_mode & S_ISVTX) == 0 || file.st_uid == geteuid() || in.st_uid == geteuid()) return {};
+  const std::string owner = user_name(file.st_uid);
+  return folder.string() + " is a sticky folder, which lets only a file's owner replace it, and " +
+         path.filename().string() + " belongs to " + owner +
+         ": ask an administrator to give it to this user (chown " + user_name(geteuid()) + " " +
+         path.string() + "), or the folder's owner to take the sticky bit off (chmod -t " +
+         folder.string() + ")";
 }
 
 // Renames unless something has the name `to`, in which case it gives false. Where the file
@@ -379,12 +464,24 @@ std::string write_file(const Landing& landing, const Writer& write, const Faults
 
   Path temporary;
   try {
-    std::string note = write_temporary(folder, Path(), landing.target(), write,
-                                       replaces ? &replaced : nullptr, temporary);
+    std::string note =
+        write_temporary(folder, Path(), landing.target(), write, replaces ? &replaced : nullptr,
+                        std::nullopt, faults, temporary);
     faults.check("write file");
-    if (renameat(folder, temporary.c_str(), folder, name) != 0) fail(path, "written");
+    if (renameat(folder, temporary.c_str(), folder, name) != 0) {
+      const int cause = errno;
+      struct stat in {};
+      if (cause == EPERM && replaces && fstat(folder, &in) == 0) {
+        if (const std::string sticky =
+                sticky_refusal(landing.target(), folder_of(landing.target()), in, replaced);
+            !sticky.empty())
+          throw Error(path.string() + ": cannot be written: " + sticky);
+      }
+      errno = cause;
+      fail(path, "written");
+    }
     temporary.clear();
-    sync_folder(folder, ".", path, "written");
+    add_note(note, flush_made(folder, ".", path, "written", faults));
     return note;
   } catch (...) {
     if (!temporary.empty()) unlinkat(folder, temporary.c_str(), 0);
@@ -392,32 +489,35 @@ std::string write_file(const Landing& landing, const Writer& write, const Faults
   }
 }
 
-bool create_file(const Path& path, std::string_view contents, const Faults& faults) {
+std::optional<std::string> create_file(const Path& path, std::string_view contents,
+                                       const Faults& faults) {
   return create_file(Landing(path, Landing::Name::as_it_is), contents, faults);
 }
 
-bool create_file(const Landing& landing, std::string_view contents, const Faults& faults) {
+std::optional<std::string> create_file(const Landing& landing, std::string_view contents,
+                                       const Faults& faults, std::optional<mode_t> mode) {
   const Path& path = landing.path();
   const int folder = landing.folder();
   Path temporary;
   try {
-    write_temporary(
+    std::string note = write_temporary(
         folder, Path(), landing.target(), [&](std::ostream& out) { out << contents; }, nullptr,
-        temporary);
+        mode, faults, temporary);
     faults.check("write file");
-    const bool made =
-        rename_new(folder, temporary.c_str(), landing.name().c_str(), path, "written");
-    if (made) temporary.clear();
-    if (made) sync_folder(folder, ".", path, "written");
-    if (!made) unlinkat(folder, temporary.c_str(), 0);
-    return made;
+    if (!rename_new(folder, temporary.c_str(), landing.name().c_str(), path, "written")) {
+      unlinkat(folder, temporary.c_str(), 0);
+      return std::nullopt;
+    }
+    temporary.clear();
+    add_note(note, flush_made(folder, ".", path, "written", faults));
+    return note;
   } catch (...) {
     if (!temporary.empty()) unlinkat(folder, temporary.c_str(), 0);
     throw;
   }
 }
 
-void make_directories(const Path& path) {
+std::string make_directories(const Path& path, const Faults& faults) {
   std::vector<Path> missing;
   for (Path at = path; !at.empty() && !is_present(at) && at != at.parent_path();
        at = at.parent_path()) {
@@ -426,16 +526,20 @@ void make_directories(const Path& path) {
   std::error_code error;
   fs::create_directories(path, error);
   if (error) throw Error(path.string() + ": cannot be created: " + error.message());
-  for (const Path& made : missing) sync_folder(folder_of(made), made, "created");
+  // Outermost first, as they were made. The first that may not be on the disk would take those
+  // in it along, so it alone is named.
+  std::string note;
+  for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
+    std::string unflushed = flush_made(*made, faults);
+    if (note.empty()) note = std::move(unflushed);
+  }
+  return note;
 }
 
-bool make_directory(const Path& path) {
+std::optional<std::string> make_directory(const Path& path, const Faults& faults) {
   const Path named = path.has_filename() ? path : path.parent_path();
-  if (mkdir(named.c_str(), 0777) == 0) {
-    sync_folder(folder_of(named), path, "created");
-    return true;
-  }
-  if (errno == EEXIST && is_folder(named)) return false;
+  if (mkdir(named.c_str(), 0777) == 0) return flush_made(named, faults);
+  if (errno == EEXIST && is_folder(named)) return std::nullopt;
   if (errno == EEXIST) throw Error(path.string() + ": cannot be created: it is not a folder");
   fail(path, "created");
 }
@@ -449,10 +553,9 @@ Path create_staging_folder(const Path& directory) {
   fail(directory, "written");
 }
 
-bool move_into_place(const Path& from, const Path& to) {
-  if (!rename_new(from, to, to, "created")) return false;
-  sync_folder(folder_of(to), to, "created");
-  return true;
+std::optional<std::string> move_into_place(const Path& from, const Path& to, const Faults& faults) {
+  if (!rename_new(from, to, to, "created")) return std::nullopt;
+  return flush_made(to, faults);
 }
 
 void remove_stale_temporaries(const Path& folder, bool below) {
@@ -628,6 +731,13 @@ void check_writable(const Path& path) {
   if (fs::is_directory(status)) refuse("it is a directory");
   if (!fs::is_regular_file(status)) refuse("not a regular file");
   refuse_read_only(path, AT_FDCWD, target.c_str(), status.permissions());
+  // Root may replace any file in a sticky folder.
+  struct stat in {};
+  struct stat file {};
+  if (geteuid() != 0 && stat(folder.c_str(), &in) == 0 && lstat(target.c_str(), &file) == 0) {
+    if (const std::string sticky = sticky_refusal(target, folder, in, file); !sticky.empty())
+      refuse(sticky);
+  }
 }
 
 }  // namespace standin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -25,10 +27,21 @@ struct ReadFailure : Error {
   using Error::Error;
 };
 
-// A write that went beyond the largest file that may be written, as the size limit of files
-// (`ulimit -f`) sets it. Its text is that of any failed write; the type lets a caller say more.
-struct FileTooLarge : Error {
-  using Error::Error;
+// A write that went beyond the largest file that may be written. Where the size limit of files
+// (`ulimit -f`) set it, the text says so and what to do, and `limited` is true; `stopped` says what
+// failed without that, for a caller that has more to say of the limit.
+class FileTooLarge : public Error {
+ public:
+  FileTooLarge(const std::string& stopped, const std::string& limit)
+      : Error(limit.empty() ? stopped : stopped + "; " + limit),
+        stopped_(stopped),
+        limited_(!limit.empty()) {}
+  const std::string& stopped() const { return stopped_; }
+  bool limited() const { return limited_; }
+
+ private:
+  std::string stopped_;
+  bool limited_;
 };
 
 // The target of a link that leads nowhere, as a link to a drive that is not mounted does; nothing
@@ -61,11 +74,15 @@ Value read_form(const Path& path, int depth = std::numeric_limits<int>::max(),
 
 // Writes under a temporary name and renames, so that the file is either the old or the new one.
 // Both are flushed to the disk, the file before the rename and its folder after, so that a power
-// cut leaves neither an empty file nor the old one after the program said it was written. A file
-// that the user may not write, or that has no write bit at all, is refused: it was made read-only.
-// The new file keeps the owner, group and mode of the one it replaces, as far as the user may give
-// them, and a user who becomes its owner may still read and change it; gives a warning to show
-// where the group could not be kept, and nothing otherwise.
+// cut leaves neither an empty file nor the old one after the program said it was written; where
+// only the folder's flush fails, the file is written, and a warning says that it may not be on the
+// disk yet. A file that the user may not write, or that has no write bit at all, is refused: it
+// was made read-only. In a sticky folder, which lets only a file's owner replace it, the error says
+// so. The new file keeps the owner, group and mode of the one it replaces, as far as the user may
+// give them, and a user who becomes its owner may still read and change it; it is made with no
+// more permission than that one has from the start, so it is never readable by more than before.
+// Gives a warning to show where the group or the mode could not be kept, and nothing otherwise.
+// A file whose own flush fails, before the rename, is not written at all.
 [[nodiscard]] std::string write_file(const Path& path, std::string_view contents,
                                      const Faults& faults);
 // The same for a text that is written as it is made, so that it is never held whole. A failure of
@@ -104,26 +121,37 @@ class Landing {
 // As `write_file` writes the path, in the folder that is held open.
 [[nodiscard]] std::string write_file(const Landing& landing, const Writer& write,
                                      const Faults& faults);
-// The same for a file that must not be there yet: false, with nothing written, when something has
-// the name already, also when another process made it a moment ago. By path, a link at the name
-// is the name, never where it leads; through a landing, the name in the folder that it holds.
-bool create_file(const Path& path, std::string_view contents, const Faults& faults);
-bool create_file(const Landing& landing, std::string_view contents, const Faults& faults);
-// Flushes each folder that it makes into its parent.
-void make_directories(const Path& path);
-// Makes the one folder, flushed into its parent: true when this call made it, false when a folder
-// is there already, as another host may have made it a moment ago.
-bool make_directory(const Path& path);
+// The same for a file that must not be there yet: nothing, with nothing written, when something
+// has the name already, also when another process made it a moment ago; otherwise the warning, as
+// `write_file` gives it. By path, a link at the name is the name, never where it leads; through a
+// landing, the name in the folder that it holds. The file gets `mode` whatever the umask, from
+// the start, or by default what the umask leaves of 0666.
+[[nodiscard]] std::optional<std::string> create_file(const Path& path, std::string_view contents,
+                                                     const Faults& faults);
+[[nodiscard]] std::optional<std::string> create_file(const Landing& landing,
+                                                     std::string_view contents,
+                                                     const Faults& faults,
+                                                     std::optional<mode_t> mode = std::nullopt);
+// Flushes each folder that it makes into its parent. A folder is made once it has its name, so
+// where only that flush fails it counts as made: a warning names the outermost that may not be on
+// the disk yet, with those in it. Gives that warning, or nothing.
+[[nodiscard]] std::string make_directories(const Path& path, const Faults& faults);
+// Makes the one folder, flushed into its parent: nothing when a folder is there already, as
+// another host may have made it a moment ago; otherwise, having made it, the warning, as
+// `make_directories` gives it.
+[[nodiscard]] std::optional<std::string> make_directory(const Path& path, const Faults& faults);
 // Fails unless a write to the path can be expected to succeed: its folder exists and may be
-// written, and a file there is a regular file that may be written.
+// written, and a file there is a regular file that may be written, and that this user may replace
+// where the folder is sticky.
 void check_writable(const Path& path);
 
 // A folder of a name that nothing else holds, beside `directory`'s other files: the program's
 // own, which the catalogue does not show.
 Path create_staging_folder(const Path& directory);
-// Moves the folder to `to` unless something is there already, in which case it gives false and
-// `from` stays as it was.
-bool move_into_place(const Path& from, const Path& to);
+// Moves the folder to `to` unless something is there already, in which case it gives nothing and
+// `from` stays as it was; otherwise the warning, as `make_directory` gives it.
+[[nodiscard]] std::optional<std::string> move_into_place(const Path& from, const Path& to,
+                                                         const Faults& faults);
 // What the names of those folders begin with.
 constexpr std::string_view staging_prefix = ".copying-";
 
