@@ -8,6 +8,13 @@
 
 namespace standin {
 
+namespace {
+
+constexpr const char* not_used =
+    "; the stored settings are not used until the file is mended or removed";
+
+}  // namespace
+
 PersistentStore::PersistentStore(Path file, Terminal& displays, const Faults& faults)
     : file_(std::move(file)), displays_(displays), faults_(faults) {
   try {
@@ -24,34 +31,44 @@ PersistentStore::PersistentStore(Path file, Terminal& displays, const Faults& fa
 // Most likely a drive that is not mounted, where a new file would go unseen by the hosts that
 // share the store: each write would fail for the same cause, so it is said once, until the link
 // leads somewhere.
-bool PersistentStore::leads_nowhere() {
-  const std::optional<Path> target = dangling_target(file_);
+std::optional<Path> PersistentStore::leads_nowhere() {
+  std::optional<Path> target = dangling_target(file_);
   if (target && !std::exchange(dangling_reported_, true)) {
     failure_ = standin::leads_nowhere(file_, *target) +
-               "; until then the stored settings are not used, and those of this session are "
-               "not kept";
+               "; until then the stored settings are not used, and this session keeps its "
+               "changes to write them there";
     displays_.vn_display_error(*failure_);
   }
   if (!target) dangling_reported_ = false;
-  return target.has_value();
+  return target;
 }
 
-// A file that cannot be read now is no damage: that fails, and the next write tries again.
+// A file that cannot be read now is no damage: that fails, and the next call tries again. A
+// damaged one is read again too, since it may be mended or removed while the host runs; its damage
+// is said where it is found, not again while it stays the same. The file that was read last, as it
+// was then, is not parsed again: another host's write renames a new file over it, and one written
+// in place changes its times.
 void PersistentStore::refresh() {
-  if (damaged_) return;
+  const std::optional<FileState> now = state_of(file_);
+  if (now && now == read_as_) return;
+  read_as_.reset();
   try {
     // One that was removed holds nothing, and what it held is not written again.
     stored_ = is_present(file_) ? read() : Records();
+    damaged_ = false;
     failure_.reset();
   } catch (const ReadFailure& error) {
     failure_ = error.what();
     throw;
   } catch (const Error& error) {
+    const bool said = damaged_ && damage_ == error.what();
     damaged_ = true;
-    failure_ =
-        std::string(error.what()) + "; no setting is kept until the file is mended or removed";
-    displays_.vn_display_error(*failure_);
+    damage_ = error.what();
+    failure_ = damage_ + not_used + ", and this session keeps its changes to write them then";
+    if (!said) displays_.vn_display_error(*failure_);
   }
+  // Looked at before it was read, so that a file replaced meanwhile is read again next time.
+  read_as_ = now;
 }
 
 PersistentStore::Records PersistentStore::read() const {
@@ -155,6 +172,14 @@ std::optional<Value> PersistentStore::made_over(const Name& name, const Steps& s
   };
   const std::string where = file_.string() + ": this session's ";
   const std::string record_name = print_brief(name.second);
+  // Why what stays stays: another host's store after the call, or, where the file could not be
+  // read at the call, what it holds now, which this host's user never saw.
+  const auto because = [&](const Step& step, const std::string& holds, const std::string& what) {
+    if (step.baseline_read)
+      return "another host " + holds + " after " + what + " was made, and that stays";
+    return "the file could not be read when " + what + " was made, and it " + holds +
+           " now, which stays; make " + what + " again to store it";
+  };
 
   std::optional<Value> record = stored;
   for (const Step& step : steps) {
@@ -171,9 +196,10 @@ std::optional<Value> PersistentStore::made_over(const Name& name, const Steps& s
     const auto before_fields = fields_of(before.value_or(Value()));
     if (step.baseline && !stored) {
       leave("", std::nullopt,
-            where + (step.set ? "record " : "change of ") + record_name +
-                " is dropped: another host removed that record after it was made, and it stays "
-                "removed");
+            where + (step.set ? "record " : "change of ") + record_name + " is dropped: " +
+                (step.baseline_read
+                     ? "another host removed that record after it was made, and it stays removed"
+                     : because(step, "holds no such record", "it")));
       made = before;
     } else if (!step.set && made_fields && before_fields && fields_of(stored.value_or(Value())) &&
                fields_of(step.baseline.value_or(Value()))) {
@@ -190,18 +216,22 @@ std::optional<Value> PersistentStore::made_over(const Name& name, const Steps& s
             field_of(step.baseline, field).value_or(Value())) {
           continue;
         }
+        const std::string holds = step.baseline_read ? "stored " : "holds ";
         leave(field, stays,
               where + "change of :" + field + " in " + record_name + " to " + brief(wanted) +
-                  " is dropped: another host " +
-                  (stays ? "stored " + print_brief(*stays) + " there" : "removed that field") +
-                  " after the change was made, and that stays");
+                  " is dropped: " +
+                  because(step,
+                          stays ? holds + print_brief(*stays) + " there"
+                                : (step.baseline_read ? "removed that field" : "lacks that field"),
+                          "the change"));
         made = with_field(*made, field, stays);
       }
     } else {
-      leave("", before,
-            where + (step.set ? "record " : "change of ") + record_name +
-                " is dropped: another host stored " + brief(before) +
-                " there after it was made, and that stays");
+      leave(
+          "", before,
+          where + (step.set ? "record " : "change of ") + record_name + " is dropped: " +
+              because(step, (step.baseline_read ? "stored " : "holds ") + brief(before) + " there",
+                      "it"));
       made = before;
     }
     record = std::move(made);
@@ -272,40 +302,29 @@ bool PersistentStore::keep() {
   for (auto& [name, steps] : unsaved_) {
     for (Step& step : steps) step.kept = true;
   }
-  // Nothing is lost, so the user need not do it again.
-  if (failure->lock_held) {
+  // Nothing is lost, so the user need not do it again; the end says what became of it.
+  if (!failure->said) {
     displays_.vn_display_error(failure->cause +
                                "; this session keeps the change, and writes it with its next "
                                "record that can be written, or at its end");
-  } else if (!failure->cause.empty()) {
-    displays_.vn_display_error(failure->cause);
   }
   return false;
 }
 
-// Said once, with the cause, since nothing is kept for later any more.
+// Said once, with the cause, since nothing is kept for later any more: also where the file is
+// still damaged or out of reach, as said before.
 void PersistentStore::write_unsaved() {
-  if (unsaved_.empty() || damaged_) return;
+  if (unsaved_.empty()) return;
   const std::optional<Unwritten> failure = write();
-  if (!failure || dangling_reported_ || damaged_) return;
+  if (!failure) return;
   std::string names;
   for (const auto& [name, steps] : unsaved_)
     names += (names.empty() ? "" : ", ") + print_brief(name.second);
-  const std::string lost = file_.string() + " does not keep " + names + " of this session";
-  displays_.vn_display_error(failure->cause.empty() ? lost + ", which could not be written"
-                                                    : failure->cause + "; so " + lost);
+  displays_.vn_display_error(failure->cause + "; so " + file_.string() + " does not keep " + names +
+                             " of this session");
 }
 
 std::optional<PersistentStore::Unwritten> PersistentStore::write() {
-  if (leads_nowhere()) return Unwritten{};
-  // A step made now gets its baseline: what the file holds now is what its user saw.
-  const auto take_baselines = [&] {
-    for (auto& [name, steps] : unsaved_) {
-      for (Step& step : steps) {
-        if (!std::exchange(step.has_baseline, true)) step.baseline = stored_record(name);
-      }
-    }
-  };
   std::vector<std::string> dropped;
   const auto written = [&]() -> std::optional<Unwritten> {
     unsaved_.clear();
@@ -315,13 +334,23 @@ std::optional<PersistentStore::Unwritten> PersistentStore::write() {
   // Nothing to change is nothing to write, so no lock is taken and a file that may not be written
   // is left alone. A rename replaces the file whole, so what is read without the lock is what it
   // held at one moment, when this host's steps changed nothing.
+  const std::optional<Path> nowhere = leads_nowhere();
   bool read = false;
   try {
-    refresh();
-    read = !damaged_;
+    if (!nowhere) refresh();
+    read = !nowhere && !damaged_;
   } catch (const ReadFailure&) {
   }
-  take_baselines();
+  // A step made now gets its baseline before anything returns, whatever stops the write: what the
+  // file holds now is what its user saw, or else what this host read of it last.
+  for (auto& [name, steps] : unsaved_) {
+    for (Step& step : steps) {
+      if (std::exchange(step.has_baseline, true)) continue;
+      step.baseline = stored_record(name);
+      step.baseline_read = read;
+    }
+  }
+  if (nowhere) return Unwritten{.cause = standin::leads_nowhere(file_, *nowhere), .said = true};
   // Outside the catches, since what a change throws is not the store's failure.
   if (read && made(stored_, &dropped) == stored_) return written();
 
@@ -332,11 +361,11 @@ std::optional<PersistentStore::Unwritten> PersistentStore::write() {
     lock.emplace(file_);
     refresh();
   } catch (const LockHeld& error) {
-    return Unwritten{.cause = error.held(), .lock_held = true};
+    return Unwritten{.cause = error.held()};
   } catch (const Error& error) {
     return Unwritten{.cause = error.what()};
   }
-  if (damaged_) return Unwritten{};
+  if (damaged_) return Unwritten{.cause = damage_ + not_used, .said = true};
   dropped.clear();
   Records records = made(stored_, &dropped);
   if (records != stored_) {
@@ -351,6 +380,9 @@ std::optional<PersistentStore::Unwritten> PersistentStore::write() {
       return Unwritten{.cause = error.what()};
     }
     stored_ = std::move(records);
+    // This host's own file, which it need not parse again; but it is looked at only now, and
+    // another's write could come between.
+    read_as_.reset();
   }
   return written();
 }
