@@ -380,9 +380,9 @@ std::optional<PersistentStore::Unwritten> PersistentStore::write() {
       return Unwritten{.cause = error.what()};
     }
     stored_ = std::move(records);
-    // This host's own file, which it need not parse again; but it is looked at only now, and
-    // another's write could come between.
-    read_as_.reset();
+    // This host's own file, which it need not parse again: looked at while the lock is held, so
+    // that no other host's write comes between.
+    read_as_ = state_of(file_);
   }
   return written();
 }
