@@ -174,11 +174,32 @@ std::optional<Value> PersistentStore::made_over(const Name& name, const Steps& s
   const std::string record_name = print_brief(name.second);
   // Why what stays stays: another host's store after the call, or, where the file could not be
   // read at the call, what it holds now, which this host's user never saw.
-  const auto because = [&](const Step& step, const std::string& holds, const std::string& what) {
-    if (step.baseline_read)
-      return "another host " + holds + " after " + what + " was made, and that stays";
-    return "the file could not be read when " + what + " was made, and it " + holds +
-           " now, which stays; make " + what + " again to store it";
+  const auto dropped_because = [&](const std::string& subject, const Step& step,
+                                   const std::string& holds, const std::string& what,
+                                   const char* stays = "that stays") {
+    std::string text = where;
+    text += subject;
+    text += " is dropped: ";
+    if (step.baseline_read) {
+      text += "another host ";
+      text += holds;
+      text += " after ";
+      text += what;
+      text += " was made, and ";
+      text += stays;
+    } else {
+      text += "the file could not be read when ";
+      text += what;
+      text += " was made, and it ";
+      text += holds;
+      text += " now, which stays; make ";
+      text += what;
+      text += " again to store it";
+    }
+    return text;
+  };
+  const auto whole = [&](const Step& step) {
+    return (step.set ? "record " : "change of ") + record_name;
   };
 
   std::optional<Value> record = stored;
@@ -196,10 +217,9 @@ std::optional<Value> PersistentStore::made_over(const Name& name, const Steps& s
     const auto before_fields = fields_of(before.value_or(Value()));
     if (step.baseline && !stored) {
       leave("", std::nullopt,
-            where + (step.set ? "record " : "change of ") + record_name + " is dropped: " +
-                (step.baseline_read
-                     ? "another host removed that record after it was made, and it stays removed"
-                     : because(step, "holds no such record", "it")));
+            step.baseline_read ? dropped_because(whole(step), step, "removed that record", "it",
+                                                 "it stays removed")
+                               : dropped_because(whole(step), step, "holds no such record", "it"));
       made = before;
     } else if (!step.set && made_fields && before_fields && fields_of(stored.value_or(Value())) &&
                fields_of(step.baseline.value_or(Value()))) {
@@ -216,22 +236,26 @@ std::optional<Value> PersistentStore::made_over(const Name& name, const Steps& s
             field_of(step.baseline, field).value_or(Value())) {
           continue;
         }
-        const std::string holds = step.baseline_read ? "stored " : "holds ";
-        leave(field, stays,
-              where + "change of :" + field + " in " + record_name + " to " + brief(wanted) +
-                  " is dropped: " +
-                  because(step,
-                          stays ? holds + print_brief(*stays) + " there"
-                                : (step.baseline_read ? "removed that field" : "lacks that field"),
-                          "the change"));
+        std::string change = "change of :";
+        change += field;
+        change += " in ";
+        change += record_name;
+        change += " to ";
+        change += brief(wanted);
+        std::string holds = step.baseline_read ? "removed that field" : "lacks that field";
+        if (stays) {
+          holds = step.baseline_read ? "stored " : "holds ";
+          holds += print_brief(*stays);
+          holds += " there";
+        }
+        leave(field, stays, dropped_because(change, step, holds, "the change"));
         made = with_field(*made, field, stays);
       }
     } else {
-      leave(
-          "", before,
-          where + (step.set ? "record " : "change of ") + record_name + " is dropped: " +
-              because(step, (step.baseline_read ? "stored " : "holds ") + brief(before) + " there",
-                      "it"));
+      std::string holds = step.baseline_read ? "stored " : "holds ";
+      holds += brief(before);
+      holds += " there";
+      leave("", before, dropped_because(whole(step), step, holds, "it"));
       made = before;
     }
     record = std::move(made);
