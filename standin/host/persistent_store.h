@@ -13,8 +13,8 @@ namespace standin {
 // The persistent records, in one file, which several hosts may share. A damaged file is reported
 // once and left alone, and so is a link to it that leads nowhere; what this host sets or changes
 // meanwhile is kept, and written once the file is mended, removed or reached again, at the latest
-// at the end, or said then to be lost. The file is read again at each call, but parsed only where
-// it is not the file, or has changed since, that was parsed last.
+// at the end, or said then to be lost. The file is looked at again at each call, and parsed again
+// only where it is another file than the one parsed last, or has changed since.
 class PersistentStore : public PersistentData {
  public:
   PersistentStore(Path file, Terminal& displays, const Faults& faults);
@@ -89,8 +89,8 @@ class PersistentStore : public PersistentData {
   // Set or changed but not yet written, since the file was locked or could not be written: they go
   // with the next record that is.
   std::map<Name, Steps> unsaved_;
-  // The file as it was when `stored_` was read from it, or found damaged; nothing where it was
-  // not read, so that it is read at the next call.
+  // The file as it was when `stored_` was read from it, found damaged, or written by this host
+  // under the lock; nothing where it could not be read, so that it is read at the next call.
   std::optional<FileState> read_as_;
   bool damaged_ = false;
   // Why it is damaged, as read last.
