@@ -96,7 +96,8 @@ class PersistentData : public Interface {
   // while both wait, as two loads a moment apart set the last part, leave the one written last. A
   // record that cannot be written now (another host holds the store, or it cannot be read or
   // written) may be kept to be written later, which the host says at once by an error that says
-  // that it keeps it, whatever the cause: it is written with the next record that this host
+  // that it keeps it, whatever the cause, unless an error of that cause said so before, as for a
+  // store that stays damaged: it is written with the next record that this host
   // writes, also where that one is stored already and so is not written itself, and at its end. A
   // set of the record as stored, or a change of nothing, while other writes of this host are kept
   // writes them: it waits for the lock as any write does, and gives true where they are written,
