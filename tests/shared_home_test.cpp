@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <thread>
 #include <tuple>
@@ -948,6 +949,23 @@ TEST(SharedHome, AStoreThatCouldNotBeReadIsNoOtherHostsStore) {
                                 "store it\n"));
   EXPECT_THAT(errors, Not(HasSubstr("another host")));
   EXPECT_EQ(read_file(store), store_with_standard("DIN+DIN-EN"));
+}
+
+// The store is parsed again only where it changed, also where it is written in place, as by an
+// editor, to the same size: what the file holds then is what the session shows. Each write comes
+// some milliseconds after the one before, so that the file's times tell them apart.
+TEST(SharedHome, AStoreWrittenInPlaceIsReadAgain) {
+  Desk desk;
+  const Path store = desk.files() / "home/store.lisp";
+  for (const std::string standard : {"ANSI", "JIS", "DIN"}) {
+    SCOPED_TRACE(standard);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ofstream(store, std::ios::trunc) << store_with_standard(standard);
+    std::string option = ":use-" + standard;
+    std::ranges::transform(option, option.begin(), [](char c) { return std::tolower(c); });
+    EXPECT_THAT(desk.run("DefaultsStandardPart (panel) cancel"),
+                testing::ContainsRegex(option + " +\\(\\*\\)"));
+  }
 }
 
 // A write that fails for another cause than a held lock keeps the change, says so at once, and
