@@ -98,6 +98,23 @@ void cancelled_screws(int count, std::ostream& /*model*/, std::ostream& script) 
   for (int i = 0; i < count; ++i) script << "LoadStandardPart\n" << choose_screw << "cancel\n";
 }
 
+// A home shared for years holds the records of other applications, some 80 bytes each.
+void other_records(int count) {
+  std::ofstream store(directory / "home/store.lisp");
+  store << "(store\n";
+  for (int i = 0; i < count; ++i) {
+    store << "  (record \"application-" << i % 100 << "\" \"key-" << i
+          << "\" (:width 730 :height 650 :name \"window " << i << "\"))\n";
+  }
+  store << ")\n";
+}
+
+// Defaults that change at each OK, so that each writes the store.
+void defaults_oks(int count, std::ostream& /*model*/, std::ostream& script) {
+  for (int i = 0; i < count; ++i)
+    script << "DefaultsStandardPart " << (i % 2 == 0 ? ":use-ansi" : ":use-jis") << " ok\n";
+}
+
 void prepare(Work work, int count) {
   std::ofstream model(directory / "model.lisp");
   std::ofstream script(directory / "script.lisp");
@@ -243,6 +260,16 @@ Held memory_around_pattern(long limit_kibibytes) {
 void print_table() {
   std::printf("| work | measured | goal |\n|---|---|---|\n");
   std::printf("| start, activate, end | %.1f ms | under 20 ms |\n", run(nothing, 0).milliseconds);
+  // The store is read at the start and at each OK, and written whole by each OK that changes it.
+  make_directories(directory / "home");
+  other_records(10'000);
+  const double started = run(nothing, 0).milliseconds;
+  const double ok = (run(defaults_oks, 10, 3).milliseconds - started) / 10;
+  std::filesystem::remove(directory / "home/store.lisp");
+  std::printf(
+      "| start, and a defaults OK, with 10,000 records of other applications in the store | %.1f "
+      "and %.1f ms | under 80 and 60 ms |\n",
+      started, ok);
   std::printf("| read and save 100,000 instances | %.0f ms | about 1 s |\n",
               run(instances, 100'000).milliseconds);
   std::printf("| a screw on each of 1,000 edges | %.1f ms | under 30 ms |\n",

@@ -635,18 +635,19 @@ TEST_F(Program, SaysWhichDialogACommandCancels) {
 }
 
 // What cannot be read of the store is said where the user misses it, and a link that leads
-// nowhere once, with its target.
+// nowhere once, with its target; the end names what is not kept, since it was kept till then.
 TEST_F(Program, SaysWhyTheStoreIsOfNoUse) {
   fs::create_directories(files / "home");
   files.write("home/store.lisp", "(store (record");
   EXPECT_EQ(run("--home home", "LoadLastStandardPart\n"), 1);
   const std::string damage =
-      "home/store.lisp:1: the input ends before this \"(\" is closed; no setting is kept until "
-      "the file is mended or removed";
-  EXPECT_EQ(text("errors"), "error: " + damage +
+      "home/store.lisp:1: the input ends before this \"(\" is closed; the stored settings are not "
+      "used until the file is mended or removed";
+  const std::string kept = ", and this session keeps its changes to write them then";
+  EXPECT_EQ(text("errors"), "error: " + damage + kept +
                                 "\nerror: stdin:1: the last part is not known, since the stored "
                                 "settings cannot be read: " +
-                                damage + "\n");
+                                damage + kept + "\n");
 
   fs::remove(files / "home/store.lisp");
   fs::create_symlink("../drive/store.lisp", files / "home/store.lisp");
@@ -654,10 +655,16 @@ TEST_F(Program, SaysWhyTheStoreIsOfNoUse) {
                 "DefaultsStandardPart :use-ansi ok\nLoadStandardPart\n(choose \"firma/bolt\")\n"
                 ":pospkt (0 0 0) ok\n"),
             1);
-  EXPECT_EQ(text("errors"),
-            "error: home/store.lisp is a link to ../drive/store.lisp, which leads nowhere: mount "
-            "the drive that holds it, or mend or remove the link; until then the stored settings "
-            "are not used, and those of this session are not kept\n");
+  const std::string nowhere =
+      "error: home/store.lisp is a link to ../drive/store.lisp, which leads nowhere: mount the "
+      "drive that holds it, or mend or remove the link";
+  EXPECT_EQ(text("errors"), nowhere +
+                                "; until then the stored settings are not used, and this session "
+                                "keeps its changes to write them there\n" +
+                                nowhere +
+                                "; so home/store.lisp does not keep "
+                                "\"Quorvantis_last_standard_part\", \"Quorvantis_standard_parts\" "
+                                "of this session\n");
   EXPECT_FALSE(is_present(files / "drive"));
 }
 
@@ -933,7 +940,9 @@ TEST_F(Program, SaysWhatToDoWithAHomeThatItMayNotWrite) {
     EXPECT_EQ(status, 1);
     EXPECT_THAT(text("errors"), HasSubstr("error: stdin:1: home/store.lisp: cannot be locked for a "
                                           "change: home/.store.lisp.lock: " +
-                                          cause + "; " + locked + "\n"));
+                                          cause + "; " + locked +
+                                          "; this session keeps the change, and writes it with "
+                                          "its next record that can be written, or at its end\n"));
     EXPECT_EQ(run("--home home/new", "", prepare), 2);
     EXPECT_EQ(text("errors"), "error: home/new: cannot be created: " + cause + "; " + made + "\n");
   }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <thread>
 #include <tuple>
@@ -30,6 +31,8 @@ struct Machine {
   bool own_process_ids = false;
   // A network file system may not refuse an existing name in the rename itself.
   bool rename_replaces = false;
+  // The host runs as another user.
+  const AsAUser* user = nullptr;
 };
 
 // Lets a rename that must not replace fail as such a file system makes it fail.
@@ -58,7 +61,7 @@ class Running {
     if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) throw Error("no pipe");
     Texts words;
     if (machine.own_process_ids) words = {"/usr/bin/unshare", "--pid", "--fork"};
-    words.emplace_back(BUILD_DIR "/catalog-host");
+    words.push_back(machine.user ? machine.user->program().string() : BUILD_DIR "/catalog-host");
     words.insert(words.end(), arguments.begin(), arguments.end());
     process_ = fork();
     if (process_ == 0) {
@@ -67,6 +70,7 @@ class Running {
       dup2(output[1], 1);
       dup2(error_file, 2);
       if (machine.rename_replaces) refuse_no_replace_renames();
+      if (machine.user) machine.user->become();
       std::vector<char*> argv;
       for (std::string& word : words) argv.push_back(word.data());
       argv.push_back(nullptr);
@@ -895,6 +899,180 @@ TEST(SharedHome, AStartThatCannotStoreTheWindowsFirstSizeSaysNothing) {
   fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(run(files, "").status, 0);
   EXPECT_THAT(read_file(file), HasSubstr("(record \"ALL\" \"KX-CATALOG-MAIN-DS\""));
+}
+
+// The defaults as this version writes them, with the standard given.
+std::string store_with_standard(const std::string& standard) {
+  return "(store\n  (record \"ALL\" \"KX-CATALOG-MAIN-DS\" (:size (:width 730 :height 650)))\n"
+         "  (record \"Quorvantis\" \"Quorvantis_standard_parts\" (:default_material \"steel\" "
+         ":message_unknown_material t :exact_models nil :standards \"" +
+         standard + "\")))\n";
+}
+
+const std::string use_ansi = "DefaultsStandardPart :use-ansi ok\n";
+const std::string left_for_want_of_reading =
+    " is dropped: the file could not be read when the change was made, and it holds ";
+
+// store.lisp is a link to a shared drive, which goes while the session runs, or was gone from its
+// start; meanwhile another host stores there. When the drive comes back, the change made while it
+// was gone leaves what the other host stored, and the session says so: the defaults field by field,
+// the last part whole.
+TEST(SharedHome, AStoreThatComesBackKeepsWhatAnotherHostStoredMeanwhile) {
+  const std::string washer =
+      "(record \"Quorvantis\" \"Quorvantis_last_standard_part\" (:typ 1 :para1 \"washer\"))";
+  const struct {
+    bool gone_from_start;
+    std::string input;
+    std::string meanwhile;  // what the other host stored on the drive
+    std::string said;
+  } cases[] = {
+      {false, use_ansi, store_with_standard("JIS"),
+       "change of :standards in \"Quorvantis_standard_parts\" to \"ANSI\"" +
+           left_for_want_of_reading + "\"JIS\" there now, which stays; make the change again"},
+      {true, use_ansi, store_with_standard("JIS"),
+       "change of :standards in \"Quorvantis_standard_parts\" to \"ANSI\"" +
+           left_for_want_of_reading + "\"JIS\" there now, which stays; make the change again"},
+      {true, load_pin + "ok\n",
+       "(store\n  (record \"ALL\" \"KX-CATALOG-MAIN-DS\" (:size (:width 730 :height 650)))\n  " +
+           washer + ")\n",
+       "record \"Quorvantis_last_standard_part\" is dropped: the file could not be read when it "
+       "was made, and it holds (:typ 1 :para1 \"washer\") there now, which stays; make it again"},
+  };
+  for (const auto& [gone_from_start, input, meanwhile, said] : cases) {
+    SCOPED_TRACE(input + meanwhile);
+    Desk desk;
+    const Scratch& files = desk.files();
+    files.write("drive/store.lisp", store_with_standard("DIN+DIN-EN"));
+    fs::remove(files / "home/store.lisp");
+    fs::create_symlink("../drive/store.lisp", files / "home/store.lisp");
+    if (gone_from_start) fs::rename(files / "drive", files / "away");
+    desk.restart();
+    if (!gone_from_start) fs::rename(files / "drive", files / "away");
+    EXPECT_THAT(desk.type(input), HasSubstr("which leads nowhere"));
+    files.write("away/store.lisp", meanwhile);
+    fs::rename(files / "away", files / "drive");
+
+    desk.host().store.write_unsaved();
+    const std::string errors = desk.type("");
+    EXPECT_EQ(read_file(files / "drive/store.lisp"), meanwhile);
+    EXPECT_THAT(errors, HasSubstr("store.lisp: this session's " + said));
+    EXPECT_THAT(errors, Not(HasSubstr("another host")));
+  }
+}
+
+// A damaged store is read again at each call, so that a change made once it is mended or removed
+// is written, also where it was damaged only while the dialog opened; while it stays damaged the
+// change is kept, and the end says that it is not stored.
+TEST(SharedHome, ADamagedStoreIsReadAgain) {
+  const std::string damaged = "(store (record";
+  const struct {
+    std::string at_start, at_open, at_ok;  // "-" for no file
+    bool written;
+  } cases[] = {
+      {damaged, damaged, store_with_standard("DIN"), true},
+      {damaged, damaged, "-", true},
+      {store_with_standard("DIN"), damaged, store_with_standard("DIN"), true},
+      {damaged, damaged, damaged, false},
+  };
+  for (const auto& [at_start, at_open, at_ok, written] : cases) {
+    SCOPED_TRACE(at_start + " " + at_open + " " + at_ok);
+    Desk desk;
+    const Scratch& files = desk.files();
+    const Path store = files / "home/store.lisp";
+    const auto put = [&](const std::string& text) {
+      if (text == "-") {
+        fs::remove(store);
+      } else {
+        files.write("home/store.lisp", text);
+      }
+    };
+    put(at_start);
+    desk.restart();
+    put(at_open);
+    desk.type("DefaultsStandardPart :use-ansi\n");
+    put(at_ok);
+    const std::string errors = desk.type("ok\n");
+    desk.host().store.write_unsaved();
+    const std::string at_end = desk.type("");
+    if (written) {
+      EXPECT_EQ(errors + at_end, "");
+      EXPECT_THAT(read_file(store), HasSubstr(":standards \"ANSI\""));
+    } else {
+      EXPECT_EQ(read_file(store), damaged);
+      EXPECT_THAT(at_end, HasSubstr("does not keep \"Quorvantis_standard_parts\" of this session"));
+    }
+  }
+}
+
+// A store that this user may not read at the start and at the OK, which an administrator then makes
+// readable, holds what nobody stored since: the change is not made over it, and the end says why,
+// naming no other host.
+TEST(SharedHome, AStoreThatCouldNotBeReadIsNoOtherHostsStore) {
+  const Scratch files;
+  make_home(files);
+  const Path store = files.write("home/store.lisp", store_with_standard("DIN+DIN-EN"));
+  for (const auto& file : fs::recursive_directory_iterator(files / ""))
+    fs::permissions(file, fs::perms::all);
+  fs::permissions(files / "", fs::perms::all);
+  fs::permissions(store, fs::perms::owner_read | fs::perms::owner_write);
+  const AsAUser user(files);
+  Running host({"--home", (files / "home").string()}, files / "errors", {.user = &user});
+  host.give(use_ansi + show);
+  const bool shown_once = host.await(shown);
+  fs::permissions(store, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                  fs::perm_options::add);
+  const int status = host.finish();
+  if (const std::string reason = AsAUser::reason_to_skip(status, files); !reason.empty())
+    GTEST_SKIP() << reason;
+  ASSERT_TRUE(shown_once) << host.output();
+
+  EXPECT_EQ(status, 1);
+  const std::string errors = read_file(files / "errors");
+  EXPECT_THAT(errors,
+              testing::ContainsRegex("stdin:1: [^\n]*store.lisp: cannot be read: Permission "
+                                     "denied; this session keeps the change"));
+  EXPECT_THAT(errors, HasSubstr("store.lisp: this session's change of :standards in "
+                                "\"Quorvantis_standard_parts\" to \"ANSI\"" +
+                                left_for_want_of_reading +
+                                "\"DIN+DIN-EN\" there now, which stays; make the change again to "
+                                "store it\n"));
+  EXPECT_THAT(errors, Not(HasSubstr("another host")));
+  EXPECT_EQ(read_file(store), store_with_standard("DIN+DIN-EN"));
+}
+
+// The store is parsed again only where it changed, also where it is written in place, as by an
+// editor, to the same size: what the file holds then is what the session shows. Each write comes
+// some milliseconds after the one before, so that the file's times tell them apart.
+TEST(SharedHome, AStoreWrittenInPlaceIsReadAgain) {
+  Desk desk;
+  const Path store = desk.files() / "home/store.lisp";
+  for (const std::string standard : {"ANSI", "JIS", "DIN"}) {
+    SCOPED_TRACE(standard);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ofstream(store, std::ios::trunc) << store_with_standard(standard);
+    std::string option = ":use-" + standard;
+    std::ranges::transform(option, option.begin(), [](char c) { return std::tolower(c); });
+    EXPECT_THAT(desk.run("DefaultsStandardPart (panel) cancel"),
+                testing::ContainsRegex(option + " +\\(\\*\\)"));
+  }
+}
+
+// A write that fails for another cause than a held lock keeps the change, says so at once, and
+// writes it at the end.
+TEST(SharedHome, AChangeThatCouldNotBeWrittenIsSaidToBeKept) {
+  for (const std::string& input : {use_ansi, load_pin + "ok\n"}) {
+    SCOPED_TRACE(input);
+    Desk desk;
+    const std::string before = read_file(desk.files() / "home/store.lisp");
+    desk.fail("write file");
+    EXPECT_THAT(desk.type(input),
+                HasSubstr("write file failed; this session keeps the change, and writes it with "
+                          "its next record that can be written, or at its end\n"));
+    EXPECT_EQ(read_file(desk.files() / "home/store.lisp"), before);
+    desk.host().store.write_unsaved();
+    EXPECT_EQ(desk.type(""), "");
+    EXPECT_NE(read_file(desk.files() / "home/store.lisp"), before);
+  }
 }
 
 // Runs that were stopped left their temporaries. Those of a day ago are gone at the next start,

@@ -42,15 +42,25 @@ class System : public Interface {
 
 // Property lists that outlast the host, under an application and a key. Several hosts, each of
 // another user or the same, may share one store at once. It reports its own failures to the user
-// and does not throw, but for what a change given to `change_persistent_data` throws.
+// and does not throw, but for what a change given to `change_persistent_data` throws. A host's
+// store excludes every other store of the same records while it reads, changes and writes them,
+// a second store of the same process too, as two hosts in one process or the conformance suite's
+// second store are: a lock of the process, such as a POSIX record lock, does not serve, a lock of
+// the open file (Linux's `F_OFD_SETLK`) does.
 //
 // One rule holds for every change that waits (`change_persistent_data`), and for a record set
 // that is kept for later (`vn_set_persistent_data`): it is made against what the store held when
 // its call was made, its baseline, and does not undo what another host stored after that, whether
-// it waited a moment for the lock or was kept to be written later. The baseline is the record as
+// it waited a moment for the lock or was kept to be written later. The baseline is taken at every
+// call, before anything that could end it, also one that cannot write at all. It is the record as
 // the store held it at the call, read then without the lock; where the store could not be read
 // then (a file damaged or that may not be read, a link that leads nowhere), it is the record as
-// this host read it last, which is what its user saw, and no record where it never read one.
+// this host read or wrote it last, which is what its user saw, and no record where it did neither.
+// A store that could not be read, a damaged one among them, is read again at each call and at the
+// end, so that what is kept is written once it reads again, by this rule; the host's end writes
+// what is kept, or says by one error which records it does not keep, and why. An error for what
+// is left where the store could not be read at the call says that, what the store holds now,
+// which stays, and that the change is to be made again: that no other host may have stored it.
 // When the write is made, the store as read under the lock, before any of this host's writes of
 // that moment, is compared with each baseline: whatever differs counts as another host's, also a
 // file mended, put back or moved away meanwhile, and this host's own changes, made in their order
@@ -70,7 +80,9 @@ class PersistentData : public Interface {
   // before it writes its user's changes over it. This host's own record or change that could not
   // be written yet counts as newer: it is made over the stored record as it would be written now,
   // so a field that it will leave gives the stored value; the user hears of that when it is
-  // written. Empty when there is no such record.
+  // written. Empty when there is no such record. While the store cannot be read, it gives the
+  // record as this host read or wrote it last, with what this host keeps of it made over that, and
+  // `read_failure` says why.
   virtual std::optional<Value> vn_get_persistent_data(const std::string& application,
                                                       const std::string& key) = 0;
   // Replaces the whole record and no other: records that other hosts wrote meanwhile stay. False
@@ -82,15 +94,24 @@ class PersistentData : public Interface {
   // It may wait for a lock that another host holds, for a time of the host's choosing (the
   // stand-in waits 5 s), and then replaces the record as it stands: two hosts that set a record
   // while both wait, as two loads a moment apart set the last part, leave the one written last. A
-  // record that cannot be written now (another host holds the store) may be kept to be written
-  // later, which the host says by an error: with the next record that this host writes, also
-  // where that one is stored already and so is not written itself, and at its end. It replaces
+  // record that cannot be written now (another host holds the store, or it cannot be read or
+  // written) may be kept to be written later, which the host says at once by an error that says
+  // that it keeps it, whatever the cause, unless an error of that cause said so before, as for a
+  // store that stays damaged: it is written with the next record that this host
+  // writes, also where that one is stored already and so is not written itself, and at its end. A
+  // set of the record as stored, or a change of nothing, while other writes of this host are kept
+  // writes them: it waits for the lock as any write does, and gives true where they are written,
+  // also where what they would change is left, or false, with one error that says why and that
+  // they are kept, where they still cannot be written. It replaces
   // what this host kept of that record before, its kept changes too: a set of the record as
   // stored while changes of it are kept drops them, and writes nothing. A kept record, written,
   // finds what another host stored after its call by the rule above: where the store no longer
   // holds its baseline, it is dropped whole, and the host says so by one error
   // (`Displays::vn_display_error`) that names the record and what stays, the value stored or that
   // the record was removed; changes kept of it after it are still made, over the record as stored.
+  // Kept while the store could not be read, it has the record as this host read it last for its
+  // baseline: where the file is then moved away, a record read before is dropped as removed, and
+  // one set where this host had read none is written.
   virtual bool vn_set_persistent_data(const std::string& application, const std::string& key,
                                       Value record) = 0;
 
@@ -112,6 +133,11 @@ class PersistentData : public Interface {
   // is no user's choice: the module writes it only into a record that it makes where none is
   // stored (or what is stored is no property list), with the dialog's switches as they were shown,
   // in its own order; so the rule below never leaves the material, and no error names it.
+  // The defaults' record holds the dialog's choices, `:message_unknown_material` (whether a
+  // material that is not known is warned of), `:exact_models` and `:standards`, and
+  // `:default_material`. The dialog's `:v_exakt` (exact models) and `:v_ver` (simplified models)
+  // are one choice, of which one is on, stored as `:exact_models`: T for `:v_ver`, the simplified
+  // models, against the key's name, as records stored for years have it; NIL for `:v_exakt`.
   //
   // First the change is made over the record as read without the lock, at the call. Where it makes
   // the record as stored, by `Value::operator==` (so the same fields in another order are another
@@ -129,9 +155,19 @@ class PersistentData : public Interface {
   // the record was removed. A field that the change does not change stays as the store has it,
   // whatever its name; an error never names a field that the change does not change. Only what is
   // left in the record that is written is said: where a later change of this host writes the field
-  // after all, the earlier one's field is not said to be left. A change whose fields are all left,
-  // or that is not written since its record was removed, gives true all the same: nothing waits,
-  // and the errors have said what stays.
+  // after all, the earlier one's field is not said to be left, and where a later change or set of
+  // this host writes a removed record after all, its removal is not said. Two kept changes of this
+  // host that leave one field give one error, the later one's. The value that a left field keeps
+  // is the stored one as this host's earlier changes of the same write made it: where such a
+  // change wrote that field, its value stays, never a stored value that would undo it without a
+  // word, since this host's own changes never count as another host's. A change whose fields are
+  // all left, or that is not written since its record was removed, gives true all the same: nothing
+  // waits, and the errors have said what stays.
+  //
+  // Where the store cannot be read at the call, no change can be seen to be nothing: it is made
+  // under the lock, and, where the store still cannot be read, kept and said as any that cannot be
+  // written now, and the call gives false; made later over a record that it leaves as it is, it
+  // writes nothing.
   //
   // A record that cannot be written now (another host holds the store, or it cannot be read or
   // written for a passing cause) may be kept to be written later, as by `vn_set_persistent_data`:

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -64,6 +65,21 @@ Path lock_file(const Path& file);
 std::string random_name(std::string_view prefix);
 // Whether the name is one that the program gives a file or folder while it writes it.
 bool is_temporary_name(std::string_view name);
+
+// What tells one state of a file from another without reading it: which file it is, its size, and
+// when its contents and its entry last changed. A write that renames a new file over it makes it
+// another file, and one written in place changes its times.
+struct FileState {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified = 0;  // in nanoseconds
+  std::int64_t changed = 0;
+  bool operator==(const FileState&) const = default;
+};
+// The file's as it stands now, looked at through an open descriptor, so that a network file system
+// asks its server afresh; nothing where it cannot be opened.
+std::optional<FileState> state_of(const Path& path);
 
 // Fails with `ReadFailure` where the system refuses to read the file.
 std::string read_file(const Path& path);

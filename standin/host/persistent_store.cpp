@@ -1,14 +1,19 @@
 #include "standin/host/persistent_store.h"
 
 #include <algorithm>
-#include <initializer_list>
-#include <string_view>
 #include <utility>
 
 #include "standin/host/form.h"
 #include "standin/host/lisp.h"
 
 namespace standin {
+
+namespace {
+
+constexpr const char* not_used =
+    "; the stored settings are not used until the file is mended or removed";
+
+}  // namespace
 
 PersistentStore::PersistentStore(Path file, Terminal& displays, const Faults& faults)
     : file_(std::move(file)), displays_(displays), faults_(faults) {
@@ -26,34 +31,44 @@ PersistentStore::PersistentStore(Path file, Terminal& displays, const Faults& fa
 // Most likely a drive that is not mounted, where a new file would go unseen by the hosts that
 // share the store: each write would fail for the same cause, so it is said once, until the link
 // leads somewhere.
-bool PersistentStore::leads_nowhere() {
-  const std::optional<Path> target = dangling_target(file_);
+std::optional<Path> PersistentStore::leads_nowhere() {
+  std::optional<Path> target = dangling_target(file_);
   if (target && !std::exchange(dangling_reported_, true)) {
     failure_ = standin::leads_nowhere(file_, *target) +
-               "; until then the stored settings are not used, and those of this session are "
-               "not kept";
+               "; until then the stored settings are not used, and this session keeps its "
+               "changes to write them there";
     displays_.vn_display_error(*failure_);
   }
   if (!target) dangling_reported_ = false;
-  return target.has_value();
+  return target;
 }
 
-// A file that cannot be read now is no damage: that fails, and the next write tries again.
+// A file that cannot be read now is no damage: that fails, and the next call tries again. A
+// damaged one is read again too, since it may be mended or removed while the host runs; its damage
+// is said where it is found, not again while it stays the same. The file that was read last, as it
+// was then, is not parsed again: another host's write renames a new file over it, and one written
+// in place changes its times.
 void PersistentStore::refresh() {
-  if (damaged_) return;
+  const std::optional<FileState> now = state_of(file_);
+  if (now && now == read_as_) return;
+  read_as_.reset();
   try {
     // One that was removed holds nothing, and what it held is not written again.
     stored_ = is_present(file_) ? read() : Records();
+    damaged_ = false;
     failure_.reset();
   } catch (const ReadFailure& error) {
     failure_ = error.what();
     throw;
   } catch (const Error& error) {
+    const bool said = damaged_ && damage_ == error.what();
     damaged_ = true;
-    failure_ =
-        std::string(error.what()) + "; no setting is kept until the file is mended or removed";
-    displays_.vn_display_error(*failure_);
+    damage_ = error.what();
+    failure_ = damage_ + not_used + ", and this session keeps its changes to write them then";
+    if (!said) displays_.vn_display_error(*failure_);
   }
+  // Looked at before it was read, so that a file replaced meanwhile is read again next time.
+  read_as_ = now;
 }
 
 PersistentStore::Records PersistentStore::read() {
@@ -157,16 +172,42 @@ std::optional<Value> PersistentStore::made_over(const Name& name, const Steps& s
     std::string text;
   };
   std::vector<Left> left;
-  // The text comes in pieces, appended in turn rather than added up into temporaries.
   const auto leave = [&](const std::string& field, const std::optional<Value>& stays,
-                         std::initializer_list<std::string_view> pieces) {
-    std::string text;
-    for (const std::string_view piece : pieces) text += piece;
+                         std::string text) {
     std::erase_if(left, [&](const Left& earlier) { return earlier.field == field; });
     left.push_back({field, stays, std::move(text)});
   };
   const std::string where = file_.string() + ": this session's ";
   const std::string record_name = print_brief(name.second);
+  // Why what stays stays: another host's store after the call, or, where the file could not be
+  // read at the call, what it holds now, which this host's user never saw.
+  const auto dropped_because = [&](const std::string& subject, const Step& step,
+                                   const std::string& holds, const std::string& what,
+                                   const char* stays = "that stays") {
+    std::string text = where;
+    text += subject;
+    text += " is dropped: ";
+    if (step.baseline_read) {
+      text += "another host ";
+      text += holds;
+      text += " after ";
+      text += what;
+      text += " was made, and ";
+      text += stays;
+    } else {
+      text += "the file could not be read when ";
+      text += what;
+      text += " was made, and it ";
+      text += holds;
+      text += " now, which stays; make ";
+      text += what;
+      text += " again to store it";
+    }
+    return text;
+  };
+  const auto whole = [&](const Step& step) {
+    return (step.set ? "record " : "change of ") + record_name;
+  };
 
   std::optional<Value> record = stored;
   for (const Step& step : steps) {
@@ -183,9 +224,9 @@ std::optional<Value> PersistentStore::made_over(const Name& name, const Steps& s
     const auto before_fields = fields_of(before.value_or(Value()));
     if (step.baseline && !stored) {
       leave("", std::nullopt,
-            {where, step.set ? "record " : "change of ", record_name,
-             " is dropped: another host removed that record after it was made, and it stays "
-             "removed"});
+            step.baseline_read ? dropped_because(whole(step), step, "removed that record", "it",
+                                                 "it stays removed")
+                               : dropped_because(whole(step), step, "holds no such record", "it"));
       made = before;
     } else if (!step.set && made_fields && before_fields && fields_of(stored.value_or(Value())) &&
                fields_of(step.baseline.value_or(Value()))) {
@@ -202,19 +243,26 @@ std::optional<Value> PersistentStore::made_over(const Name& name, const Steps& s
             field_of(step.baseline, field).value_or(Value())) {
           continue;
         }
-        const std::string what_it_did =
-            stays ? "stored " + print_brief(*stays) + " there" : "removed that field";
-        leave(field, stays,
-              {where, "change of :", field, " in ", record_name, " to ", brief(wanted),
-               " is dropped: another host ", what_it_did,
-               " after the change was made, and that stays"});
+        std::string change = "change of :";
+        change += field;
+        change += " in ";
+        change += record_name;
+        change += " to ";
+        change += brief(wanted);
+        std::string holds = step.baseline_read ? "removed that field" : "lacks that field";
+        if (stays) {
+          holds = step.baseline_read ? "stored " : "holds ";
+          holds += print_brief(*stays);
+          holds += " there";
+        }
+        leave(field, stays, dropped_because(change, step, holds, "the change"));
         made = with_field(*made, field, stays);
       }
     } else {
-      leave("", before,
-            {where, step.set ? "record " : "change of ", record_name,
-             " is dropped: another host stored ", brief(before),
-             " there after it was made, and that stays"});
+      std::string holds = step.baseline_read ? "stored " : "holds ";
+      holds += brief(before);
+      holds += " there";
+      leave("", before, dropped_because(whole(step), step, holds, "it"));
       made = before;
     }
     record = std::move(made);
@@ -305,40 +353,29 @@ bool PersistentStore::keep() {
   for (auto& [name, steps] : unsaved_) {
     for (Step& step : steps) step.kept = true;
   }
-  // Nothing is lost, so the user need not do it again.
-  if (failure->lock_held) {
+  // Nothing is lost, so the user need not do it again; the end says what became of it.
+  if (!failure->said) {
     displays_.vn_display_error(failure->cause +
                                "; this session keeps the change, and writes it with its next "
                                "record that can be written, or at its end");
-  } else if (!failure->cause.empty()) {
-    displays_.vn_display_error(failure->cause);
   }
   return false;
 }
 
-// Said once, with the cause, since nothing is kept for later any more.
+// Said once, with the cause, since nothing is kept for later any more: also where the file is
+// still damaged or out of reach, as said before.
 void PersistentStore::write_unsaved() {
-  if (unsaved_.empty() || damaged_) return;
+  if (unsaved_.empty()) return;
   const std::optional<Unwritten> failure = write();
-  if (!failure || dangling_reported_ || damaged_) return;
+  if (!failure) return;
   std::string names;
   for (const auto& [name, steps] : unsaved_)
     names += (names.empty() ? "" : ", ") + print_brief(name.second);
-  const std::string lost = file_.string() + " does not keep " + names + " of this session";
-  displays_.vn_display_error(failure->cause.empty() ? lost + ", which could not be written"
-                                                    : failure->cause + "; so " + lost);
+  displays_.vn_display_error(failure->cause + "; so " + file_.string() + " does not keep " + names +
+                             " of this session");
 }
 
 std::optional<PersistentStore::Unwritten> PersistentStore::write() {
-  if (leads_nowhere()) return Unwritten{};
-  // A step made now gets its baseline: what the file holds now is what its user saw.
-  const auto take_baselines = [&] {
-    for (auto& [name, steps] : unsaved_) {
-      for (Step& step : steps) {
-        if (!std::exchange(step.has_baseline, true)) step.baseline = stored_record(name);
-      }
-    }
-  };
   std::vector<std::string> dropped;
   const auto written = [&]() -> std::optional<Unwritten> {
     unsaved_.clear();
@@ -348,13 +385,23 @@ std::optional<PersistentStore::Unwritten> PersistentStore::write() {
   // Nothing to change is nothing to write, so no lock is taken and a file that may not be written
   // is left alone. A rename replaces the file whole, so what is read without the lock is what it
   // held at one moment, when this host's steps changed nothing.
+  const std::optional<Path> nowhere = leads_nowhere();
   bool read = false;
   try {
-    refresh();
-    read = !damaged_;
+    if (!nowhere) refresh();
+    read = !nowhere && !damaged_;
   } catch (const ReadFailure&) {
   }
-  take_baselines();
+  // A step made now gets its baseline before anything returns, whatever stops the write: what the
+  // file holds now is what its user saw, or else what this host read of it last.
+  for (auto& [name, steps] : unsaved_) {
+    for (Step& step : steps) {
+      if (std::exchange(step.has_baseline, true)) continue;
+      step.baseline = stored_record(name);
+      step.baseline_read = read;
+    }
+  }
+  if (nowhere) return Unwritten{.cause = standin::leads_nowhere(file_, *nowhere), .said = true};
   // Outside the catches, since what a change throws is not the store's failure.
   if (read && made(stored_, &dropped) == stored_) return written();
 
@@ -365,11 +412,11 @@ std::optional<PersistentStore::Unwritten> PersistentStore::write() {
     lock.emplace(file_);
     refresh();
   } catch (const LockHeld& error) {
-    return Unwritten{.cause = error.held(), .lock_held = true};
+    return Unwritten{.cause = error.held()};
   } catch (const Error& error) {
     return Unwritten{.cause = error.what()};
   }
-  if (damaged_) return Unwritten{};
+  if (damaged_) return Unwritten{.cause = damage_ + not_used, .said = true};
   dropped.clear();
   Records records = made(stored_, &dropped);
   if (records != stored_) {
@@ -388,6 +435,9 @@ std::optional<PersistentStore::Unwritten> PersistentStore::write() {
       return Unwritten{.cause = error.what()};
     }
     stored_ = std::move(records);
+    // This host's own file, which it need not parse again: looked at while the lock is held, so
+    // that no other host's write comes between.
+    read_as_ = state_of(file_);
   }
   return written();
 }

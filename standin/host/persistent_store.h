@@ -11,8 +11,10 @@
 namespace standin {
 
 // The persistent records, in one file, which several hosts may share. A damaged file is reported
-// once and left alone, and so is a link to it that leads nowhere; the records then last only until
-// the host ends, or until the link leads somewhere.
+// once and left alone, and so is a link to it that leads nowhere; what this host sets or changes
+// meanwhile is kept, and written once the file is mended, removed or reached again, at the latest
+// at the end, or said then to be lost. The file is looked at again at each call, and parsed again
+// only where it is another file than the one parsed last, or has changed since.
 class PersistentStore : public PersistentData {
  public:
   PersistentStore(Path file, Terminal& displays, const Faults& faults);
@@ -47,14 +49,19 @@ class PersistentStore : public PersistentData {
     // than this step, which must not undo it when it is made, a moment or a session later.
     std::optional<Value> baseline;
     bool has_baseline = false;
+    // Whether the file could be read at the call, so that the baseline is what it held then, not
+    // what this host read before: what differs from a baseline read before is not known to be
+    // another host's.
+    bool baseline_read = false;
     // Whether the call that made it has returned, so that it waits for a later write.
     bool kept = false;
   };
   using Steps = std::vector<Step>;
-  // Why the records could not be written; empty where that was said already.
+  // Why the records could not be written, and whether that was said already, as a damaged file or
+  // a link that leads nowhere is said once.
   struct Unwritten {
     std::string cause;
-    bool lock_held = false;
+    bool said = false;
   };
 
   // The steps made over the stored record, which is `stored` as well. Each field of a property
@@ -71,8 +78,8 @@ class PersistentStore : public PersistentData {
   // shown, and then each is kept for a later write.
   bool keep();
   void refresh();
-  // Whether the file is a link that leads nowhere, which it says the first time.
-  bool leads_nowhere();
+  // Where the file is a link that leads nowhere, its target, which it says the first time.
+  std::optional<Path> leads_nowhere();
   // Writes the records with the unsaved ones made over them, under the file's lock; where nothing
   // changes, nothing is written and no lock is taken.
   std::optional<Unwritten> write();
@@ -91,7 +98,12 @@ class PersistentStore : public PersistentData {
   // Set or changed but not yet written, since the file was locked or could not be written: they go
   // with the next record that is.
   std::map<Name, Steps> unsaved_;
+  // The file as it was when `stored_` was read from it, found damaged, or written by this host
+  // under the lock; nothing where it could not be read, so that it is read at the next call.
+  std::optional<FileState> read_as_;
   bool damaged_ = false;
+  // Why it is damaged, as read last.
+  std::string damage_;
   bool dangling_reported_ = false;
   std::optional<std::string> failure_;
 };

@@ -101,6 +101,10 @@ class SharedRecords {
   // store's lock: the store then holds no record until a host writes one. The removal counts as no
   // write.
   virtual void remove_records() = 0;
+  // Makes the stored records such that no host can read them, as a file store's file that is cut
+  // off in the middle, until `remove_records` removes them; this counts as a write. False where
+  // the adapter cannot, and the check that needs it is then skipped with that reason.
+  virtual bool damage_records() { return false; }
 };
 
 // The shared store's hooks, owned by the host under test, or where the adapter cannot offer them,

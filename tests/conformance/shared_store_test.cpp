@@ -87,6 +87,39 @@ class SharedStore : public HostCase {
     return !HasFailure();
   }
 
+  // Makes the two calls, of this host and of the second, while another host holds the store's lock,
+  // which is let go after about 1 s while both wait for it; both are then written.
+  void while_both_wait(const std::function<bool()>& mine, const std::function<bool()>& theirs) {
+    std::atomic<int> calling = 0;
+    std::future<bool> mine_returned;
+    std::future<bool> theirs_returned;
+    {
+      const std::unique_ptr<SharedRecords::Lock> lock = outside->hold_lock();
+      const auto call = [&](const std::function<bool()>& made) {
+        return std::async(std::launch::async, [&calling, made] {
+          ++calling;
+          return made();
+        });
+      };
+      mine_returned = call(mine);
+      theirs_returned = call(theirs);
+      while (calling < 2) std::this_thread::sleep_for(1ms);
+      std::this_thread::sleep_for(1s);
+    }
+    const char* const patience =
+        " (the lock was held for about 1 s, so a host that waits for a shorter time fails here)";
+    EXPECT_TRUE(mine_returned.get())
+        << "a write whose lock is released while it waits is written" << patience;
+    EXPECT_TRUE(theirs_returned.get())
+        << "the second host's write, too, is written once it has the lock" << patience;
+  }
+
+  // Where two hosts' writes that waited both went ahead at once.
+  static constexpr const char* apart =
+      "; where both wrote and neither shows an error, the two stores did not exclude each other: "
+      "a host's store must exclude a second store of the same process, which a lock of the "
+      "process, such as a POSIX record lock, does not";
+
   PersistentData& data = module.persistent_data;
   SharedRecords* outside = nullptr;
 };
@@ -123,15 +156,28 @@ TEST_F(SharedStore, AChangeOfNothingWritesNothingAndTakesNoLock) {
        }},
   };
   for (const bool locked : {false, true}) {
-    std::unique_ptr<SharedRecords::Lock> lock;
-    if (locked) lock = outside->hold_lock();
     const char* const held = locked ? ", also while another host holds the store's lock, since "
                                       "writing nothing needs no lock"
                                     : "";
     for (const auto& [call, made] : calls) {
       const int writes = outside->writes();
       const int errors = all_errors();
-      EXPECT_TRUE(made()) << call << " gives true: nothing needs to be written" << held;
+      bool result = false;
+      if (locked) {
+        // Held until the call has returned, or has waited well longer than a call that takes no
+        // lock needs.
+        std::unique_ptr<SharedRecords::Lock> lock = outside->hold_lock();
+        std::future<bool> returned = std::async(std::launch::async, made);
+        EXPECT_EQ(returned.wait_for(1s), std::future_status::ready)
+            << call
+            << " returns at once while another host holds the store's lock, not once the "
+               "lock is let go: it waits for no lock, since it writes nothing";
+        lock.reset();
+        result = returned.get();
+      } else {
+        result = made();
+      }
+      EXPECT_TRUE(result) << call << " gives true: nothing needs to be written" << held;
       EXPECT_EQ(outside->writes(), writes)
           << call << " writes nothing: the store holds that record already" << held;
       EXPECT_EQ(all_errors(), errors) << call << " shows no error" << held;
@@ -167,29 +213,12 @@ TEST_F(SharedStore, AKeptChangeLeavesAFieldThatAnotherHostStoredAfterItsCall) {
 TEST_F(SharedStore, OfTwoChangesThatWaitedTheSecondLeavesTheFieldThatTheFirstStored) {
   ASSERT_TRUE(data.vn_set_persistent_data(application, key, List{Keyword{"standards"}, "DIN"}));
   const int errors = all_errors();
-  std::atomic<int> calling = 0;
-  std::future<bool> mine;
-  std::future<bool> theirs;
-  {
-    const std::unique_ptr<SharedRecords::Lock> lock = outside->hold_lock();
-    mine = std::async(std::launch::async, [&] {
-      ++calling;
-      return data.change_persistent_data(application, key, changing("standards", "ANSI"));
-    });
-    theirs = std::async(std::launch::async, [&] {
-      ++calling;
-      return other().change_persistent_data(application, key, changing("standards", "JIS"));
-    });
-    while (calling < 2) std::this_thread::sleep_for(1ms);
-    // Both calls were made while the record held "DIN"; the lock is released while they wait.
-    std::this_thread::sleep_for(1s);
-  }
-  const char* const patience =
-      " (the lock was held for about 1 s, so a host that waits for a shorter time fails here)";
-  EXPECT_TRUE(mine.get()) << "a change whose lock is released while it waits is written"
-                          << patience;
-  EXPECT_TRUE(theirs.get()) << "the second host's change, too, is written once it has the lock"
-                            << patience;
+  // Both calls are made while the record holds "DIN".
+  while_both_wait(
+      [&] { return data.change_persistent_data(application, key, changing("standards", "ANSI")); },
+      [&] {
+        return other().change_persistent_data(application, key, changing("standards", "JIS"));
+      });
 
   const std::optional<Value> stored = other().vn_get_persistent_data(application, key);
   EXPECT_TRUE(stored == Value(List{Keyword{"standards"}, "ANSI"}) ||
@@ -200,7 +229,27 @@ TEST_F(SharedStore, OfTwoChangesThatWaitedTheSecondLeavesTheFieldThatTheFirstSto
   EXPECT_EQ(all_errors(), errors + 1)
       << "a change is made against what the store held when its call was made: whichever host "
          "writes second finds :standards stored anew after its call, leaves it, and shows one "
-         "error, and the first shows none";
+         "error, and the first shows none"
+      << apart;
+}
+
+TEST_F(SharedStore, ASetThatWaitedReplacesTheRecordAsItStands) {
+  ASSERT_TRUE(data.vn_set_persistent_data(application, key, List{Keyword{"part"}, "nut"}));
+  const int errors = all_errors();
+  const Value mine = List{Keyword{"part"}, "bolt"};
+  const Value theirs = List{Keyword{"part"}, "washer"};
+  while_both_wait([&] { return data.vn_set_persistent_data(application, key, mine); },
+                  [&] { return other().vn_set_persistent_data(application, key, theirs); });
+
+  const std::optional<Value> stored = other().vn_get_persistent_data(application, key);
+  EXPECT_TRUE(stored == mine || stored == theirs)
+      << "the record holds the set of whichever host wrote last, but has "
+      << (stored ? describe(*stored) : "no record");
+  EXPECT_EQ(all_errors(), errors)
+      << "a set that only waited for the lock is no change kept for later: it replaces the record "
+         "as it stands once it has the lock, although another host stored it anew after its "
+         "call, and shows no error, as two loads a moment apart both set the last part"
+      << apart;
 }
 
 TEST_F(SharedStore, TwoKeptChangesOfOneFieldByOneHostAreBothMade) {
@@ -216,6 +265,84 @@ TEST_F(SharedStore, TwoKeptChangesOfOneFieldByOneHostAreBothMade) {
          "the lock: this host's own first change is no other host's, so the second is written";
   EXPECT_EQ(host->errors_shown(), errors)
       << "a host's own kept change of a field is not said to be left by its later one";
+}
+
+TEST_F(SharedStore, AFieldThatALaterChangeWritesIsNotSaidToBeLeft) {
+  ASSERT_TRUE(data.vn_set_persistent_data(application, key, List{Keyword{"standards"}, "DIN"}));
+  if (!kept(changing("standards", "ANSI"))) return;
+  ASSERT_TRUE(other().change_persistent_data(application, key, changing("standards", "JIS")));
+
+  const int errors = host->errors_shown();
+  ASSERT_TRUE(data.change_persistent_data(application, key, changing("standards", "BSI")))
+      << "this host's later change is written once the lock is free";
+  EXPECT_EQ(other().vn_get_persistent_data(application, key),
+            Value(List{Keyword{"standards"}, "BSI"}))
+      << "the later change, made after the second host stored \"JIS\", writes :standards";
+  EXPECT_EQ(host->errors_shown(), errors)
+      << "the kept change's field is left where the store holds another host's value, but the "
+         "record that is written holds the later change's: no error says that it is left";
+}
+
+TEST_F(SharedStore, AKeptChangeIsWrittenWithASetOfNothing) {
+  const Value others = List{Keyword{"a"}, 1};
+  ASSERT_TRUE(data.vn_set_persistent_data(application, key, List{Keyword{"standards"}, "DIN"}));
+  ASSERT_TRUE(data.vn_set_persistent_data(application, "others", others));
+  if (!kept(changing("standards", "ANSI"))) return;
+
+  const int errors = host->errors_shown();
+  EXPECT_TRUE(data.vn_set_persistent_data(application, "others", others))
+      << "a set of a record as stored, while a change of another is kept, gives true once the "
+         "kept change is written";
+  EXPECT_EQ(other().vn_get_persistent_data(application, key),
+            Value(List{Keyword{"standards"}, "ANSI"}))
+      << "a kept change is written with this host's next write, also one whose own record is "
+         "stored already and so is not written itself";
+  EXPECT_EQ(host->errors_shown(), errors);
+}
+
+// This host reads the record, which then cannot be read for a while: a change made meanwhile is
+// made against the record as this host read it last. The store is then removed, and the second
+// host stores a record that differs from it, or that does not.
+TEST_F(SharedStore, WhereTheStoreCannotBeReadTheBaselineIsTheRecordAsReadLast) {
+  const Value read_last = List{Keyword{"standards"}, "DIN"};
+  const std::pair<Value, int> cases[] = {
+      {List{Keyword{"standards"}, "JIS"}, 1},
+      {read_last, 0},
+  };
+  ASSERT_TRUE(data.vn_set_persistent_data(application, key, read_last));
+  // A host that keeps no change that it could not write has nothing to make later.
+  if (!kept(changing("probe", 1))) return;
+  for (const auto& [meanwhile, left] : cases) {
+    SCOPED_TRACE(describe(meanwhile));
+    outside->remove_records();
+    ASSERT_TRUE(data.vn_set_persistent_data(application, key, read_last));
+    ASSERT_EQ(data.vn_get_persistent_data(application, key), read_last);
+    if (!outside->damage_records()) {
+      GTEST_SKIP() << "the adapter cannot make the records unreadable "
+                      "(shared_records().damage_records())";
+    }
+    const int errors = host->errors_shown();
+    EXPECT_FALSE(data.change_persistent_data(application, key, changing("standards", "ANSI")))
+        << "a change where the store cannot be read is not written";
+    EXPECT_GT(host->errors_shown(), errors) << "the host says that the store cannot be read";
+    EXPECT_EQ(data.vn_get_persistent_data(application, key),
+              Value(List{Keyword{"standards"}, "ANSI"}))
+        << "while the change is kept, vn_get_persistent_data gives what it makes of the record "
+           "as this host read it last";
+    outside->remove_records();
+    ASSERT_TRUE(other().vn_set_persistent_data(application, key, meanwhile));
+
+    const int before = host->errors_shown();
+    ASSERT_TRUE(data.vn_set_persistent_data(application, "others", List{Keyword{"a"}, 1}))
+        << "this host's next write is written once the store can be read again";
+    EXPECT_EQ(other().vn_get_persistent_data(application, key),
+              left ? meanwhile : Value(List{Keyword{"standards"}, "ANSI"}))
+        << "the kept change is made against the record as this host read it last, which is what "
+           "its user saw: where the store now holds another value, that stays; where it holds "
+           "that record, as a file mended, the change is written";
+    EXPECT_EQ(host->errors_shown(), before + left)
+        << "one error for the field that is left, and none where the change is written";
+  }
 }
 
 TEST_F(SharedStore, ARecordRemovedAfterAChangeWasKeptStaysRemoved) {

@@ -85,6 +85,10 @@ class StandinRecords : public SharedRecords {
     }
   }
   void remove_records() override { std::filesystem::remove(file_); }
+  bool damage_records() override {
+    static_cast<void>(standin::write_file(file_, "(store (record", faults_));
+    return true;
+  }
 
  private:
   standin::Path file_;
