@@ -72,7 +72,7 @@ void print_to(std::string& out, const Value& value, std::size_t limit, bool show
     }
     out += '"';
   } else if (const std::string* spelling = value.spelling()) {
-    out += *spelling;
+    append_name(out, *spelling, shown);
   } else if (const auto integer = value.integer()) {
     out += std::to_string(*integer);
   } else if (const auto real = value.number()) {

@@ -29,8 +29,9 @@ struct SourceText {
 // no further than the line that it needs, so it also serves a terminal.
 class Reader {
  public:
-  // A datum that is whole but holds a number that cannot be read, such as 1e400. It is dropped
-  // with the rest of its last line, and the next datum can be read as if it had not been there.
+  // A datum that is whole but holds a number that cannot be read, such as 1e400, where no
+  // `source_text` is kept. It is dropped with the rest of its last line, and the next datum can be
+  // read as if it had not been there.
   struct Dropped : Error {
     using Error::Error;
   };
