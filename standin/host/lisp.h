@@ -25,7 +25,8 @@ struct SourceText {
   }
 };
 
-// Reads Lisp data and never evaluates them. Symbols and keywords are folded to lower case. It reads
+// Reads Lisp data and never evaluates them. Symbols and keywords are folded to lower case, and a
+// number that the printer would write otherwise keeps its spelling (see `Value::spelled`). It reads
 // no further than the line that it needs, so it also serves a terminal.
 class Reader {
  public:
