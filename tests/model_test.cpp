@@ -43,6 +43,16 @@ TEST(ModelFile, KeepsEverythingItRead) {
   EXPECT_EQ(reprinted(once), once);
 }
 
+// A number keeps its spelling only while the model holds it.
+TEST(ModelFile, AChangedNumberIsWrittenAnew) {
+  Model model;
+  read(model, R"((model (part "p" :origin (0 0 1.10) :situation 1.10)))");
+  const Object part = *model.find("/p");
+  model.set_global(part, {.origin = {0, 0, 2}});
+  model.set_situation(part, 2.5);
+  EXPECT_THAT(print_model(model), HasSubstr(":origin (0 0 2) :situation 2.5)"));
+}
+
 TEST(ModelFile, NamesTheLineAndTheCauseOfBadInput) {
   std::string chain = R"((assembly "a0" :contents "0"))";
   for (int i = 1; i < 300; ++i) {

@@ -769,17 +769,21 @@ TEST_F(Program, SavesThroughALinkAndKeepsThePermissions) {
 }
 
 // A number that nobody changed is saved as it was read, also one that no integer or real of the
-// program holds exactly, in a profile's points and an instance's situation alike.
+// program holds exactly, in a profile's points, an instance's situation, a frame and a hole alike.
 TEST_F(Program, SavesTheNumbersOfAModelAsTheyWereRead) {
   const char* numbers[] = {
-      "18446744073709551617", "-9223372036854775809", "-0.0", "1.10", "+5", "1e3"};
+      "18446744073709551617", "-9223372036854775809", "-0.0", "1.10", "+5", "1e3", "1.0"};
   std::string model = "(model";
   std::string points;
   for (const char* number : numbers) {
     model.append("\n  (part \"").append(number).append("\" :contents \"").append(number);
-    model.append("\" :situation ").append(number).append(")");
+    model.append("\" :origin (0 0 ").append(number).append(") :situation ").append(number);
+    model.append(")");
     points.append(" (").append(number).append(" 1)");
   }
+  model.append("\n  (part \"holed\" :contents \"holed\" :u (0 1.0 0) :v (-1 0 -0.0)");
+  model.append("\n    (reference :origin (0 0 1.10))\n    (situation :v (0 -1.0 0))");
+  model.append("\n    (hole \"h\" :diameter 6.60 :depth 1e1 :countersink 12.60))");
   model.append("\n  (workplane \"w\"\n    (profile (0 0)").append(points).append(")))\n");
   files.write("m.lisp", model);
   EXPECT_EQ(run("--model m.lisp --save m.lisp"), 0) << text("errors");

@@ -56,10 +56,11 @@ class Value {
   // as it stood, where the plain number would print otherwise, as 1.10, +5 or -0.0 do. `number` is
   // what it is to the module, an integer or a real, and `exact` says whether it is that number:
   // 1.10 is 1.1, but an integer beyond 64 bits, such as 18446744073709551615, is only near the
-  // real that it is held as. NIL for a number that no real holds, such as 1e400, which is then its
-  // text alone: neither `integer()` nor `number()` gives it. A host that gives the module a record
-  // holds its numbers so, where it reads them from text or cannot give them as they are, so that
-  // the module's change of one field writes the others back as they were.
+  // real that it is held as. `number` is NIL for one that no real holds, such as 1e400, which is
+  // then its text alone: neither `integer()` nor `number()` gives it. A host need not make any: one
+  // that gives plain numbers works as ever. One whose records hold numbers that an integer or real
+  // here cannot give as they are may give them so, and gets them back so in each record that the
+  // module changes or passes on, since the module keeps every value that it does not change.
   static Value spelled(std::string text, const Value& number, bool exact);
 
   // False for NIL alone.
@@ -80,7 +81,7 @@ class Value {
   std::optional<Vec3> point() const;  // of a list of three numbers
   std::optional<Axis> axis() const;   // of a list of two points
   std::string text_or_empty() const { return text() ? *text() : std::string(); }
-  // The text of a number made by `spelled`, which is how it is printed; empty for any other value.
+  // The text of a number made by `spelled`, which is how it is printed; null for any other value.
   const std::string* spelling() const;
   // The elements of a list; empty for anything else.
   const List& items() const;

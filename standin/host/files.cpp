@@ -428,10 +428,10 @@ std::string read_file(const Path& path) {
 }
 
 // Streamed, so that the file's text is never held whole beside its form.
-Value read_form(const Path& path, int depth, std::vector<std::string>* element_texts) {
+Value read_form(const Path& path, int depth, SourceText* source_text) {
   InputFile file(path);
   std::istream input(&file);
-  const std::optional<Value> form = read_only_datum(input, path.string(), depth, element_texts);
+  const std::optional<Value> form = read_only_datum(input, path.string(), depth, source_text);
   // Only a file without a form is read again, and it holds nothing but comments and blank space.
   if (!form && read_file(path).find_first_not_of(" \t\n\r\f\v") != std::string::npos)
     throw Error(path.string() + ":1: the file holds no form, only comments and blank space");

@@ -10,13 +10,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "standin/host/common.h"
 
 namespace standin {
 
 using Path = std::filesystem::path;
+struct SourceText;
 
 // Also true for something that cannot be looked at, which must not be taken for missing.
 bool is_present(const Path& path);
@@ -84,9 +84,9 @@ std::optional<FileState> state_of(const Path& path);
 // Fails with `ReadFailure` where the system refuses to read the file.
 std::string read_file(const Path& path);
 // The one form that the file holds; lists nested deeper than `depth` are checked and left out.
-// `element_texts`, where given, gets the text of each element of the form, as `Reader` says.
+// `source_text`, where given, gets the file's text, as `Reader` says.
 Value read_form(const Path& path, int depth = std::numeric_limits<int>::max(),
-                std::vector<std::string>* element_texts = nullptr);
+                SourceText* source_text = nullptr);
 
 // Writes under a temporary name and renames, so that the file is either the old or the new one.
 // Both are flushed to the disk, the file before the rename and its folder after, so that a power

@@ -72,7 +72,7 @@ void print_to(std::string& out, const Value& value, std::size_t limit, bool show
     }
     out += '"';
   } else if (const std::string* spelling = value.spelling()) {
-    out += *spelling;
+    append_name(out, *spelling, shown);
   } else if (const auto integer = value.integer()) {
     out += std::to_string(*integer);
   } else if (const auto real = value.number()) {
@@ -131,7 +131,6 @@ std::optional<Value> Reader::read_argument() {
 
 Value Reader::read_whole_datum() {
   dropped_.reset();
-  captured_.reset();
   Value datum = read_datum(0);
   if (dropped_) {
     column_ = line_.size();
@@ -144,10 +143,6 @@ std::string Reader::location() const { return source_ + ":" + std::to_string(dat
 
 bool Reader::next_line(bool within) {
   if (within && continues) continues();
-  if (captured_) {
-    captured_->append(line_, captured_from_).append("\n");
-    captured_from_ = 0;
-  }
   column_ = 0;
   line_.clear();
   // What asks for the input is shown first, as the stream itself would see to.
@@ -170,6 +165,10 @@ bool Reader::next_line(bool within) {
     ++line_number_;
     while (c != std::char_traits<char>::eof() && c != '\n') c = input.sbumpc();
     throw;
+  }
+  if (source_text != nullptr) {
+    line_offset_ = source_text->whole.size();
+    source_text->whole.append(line_).append("\n");
   }
   constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
   if (++line_number_ == 1 && line_.starts_with(byte_order_mark)) column_ = byte_order_mark.size();
@@ -214,16 +213,10 @@ Value Reader::read_list(int depth) {
       return {std::move(items), line};
     }
     const bool left_out = !kept || (depth == kept_depth_ && line_[column_] == '(');
-    const bool captures = depth == 1 && element_texts != nullptr && !left_out;
-    if (captures) {
-      captured_.emplace();
-      captured_from_ = column_;
-    }
+    const std::size_t begins = line_offset_ + column_;
     Value item = read_datum(depth);
-    if (captures) {
-      captured_->append(line_, captured_from_, column_ - captured_from_);
-      element_texts->push_back(*std::exchange(captured_, {}));
-    }
+    if (depth == 1 && source_text != nullptr && !left_out)
+      source_text->elements.emplace_back(begins, line_offset_ + column_ - begins);
     if (!left_out) items.push_back(std::move(item));
   }
   fail(line, "the input ends before this \"(\" is closed");
@@ -269,7 +262,7 @@ Value Reader::read_atom() {
                            print_brief(Symbol{std::string(token)}));
   }
   if (looks_like_number(token)) {
-    if (element_texts != nullptr) return Value::spelled(std::string(token), {}, false);
+    if (source_text != nullptr) return Value::spelled(std::string(token), {}, false);
     if (!dropped_) {
       dropped_ = source_ + ":" + std::to_string(line_number_) + ": " +
                  print_brief(Symbol{std::string(token)}) +
@@ -296,9 +289,9 @@ std::optional<Value> read_only_datum(std::string text, const std::string& source
 }
 
 std::optional<Value> read_only_datum(std::istream& input, const std::string& source, int depth,
-                                     std::vector<std::string>* element_texts) {
+                                     SourceText* source_text) {
   Reader reader(input, source);
-  reader.element_texts = element_texts;
+  reader.source_text = source_text;
   std::optional<Value> datum = reader.read(depth);
   if (datum && reader.read(0))
     throw Error(reader.location() + ": only one form is expected in this file");

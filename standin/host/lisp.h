@@ -6,18 +6,34 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "standin/host/common.h"
 
 namespace standin {
 
-// Reads Lisp data and never evaluates them. Symbols and keywords are folded to lower case. It reads
+// The text that a reader read, and where each element of its outermost list stands in it, so that
+// one that nobody changed can be written back as it was read, with the comments and line ends
+// inside it.
+struct SourceText {
+  std::string whole;
+  std::vector<std::pair<std::size_t, std::size_t>> elements;  // the offset and size of each
+
+  std::string_view element(std::size_t index) const {
+    const auto [offset, size] = elements.at(index);
+    return std::string_view(whole).substr(offset, size);
+  }
+};
+
+// Reads Lisp data and never evaluates them. Symbols and keywords are folded to lower case, and a
+// number that the printer would write otherwise keeps its spelling (see `Value::spelled`). It reads
 // no further than the line that it needs, so it also serves a terminal.
 class Reader {
  public:
-  // A datum that is whole but holds a number that cannot be read, such as 1e400. It is dropped
-  // with the rest of its last line, and the next datum can be read as if it had not been there.
+  // A datum that is whole but holds a number that cannot be read, such as 1e400, where no
+  // `source_text` is kept. It is dropped with the rest of its last line, and the next datum can be
+  // read as if it had not been there.
   struct Dropped : Error {
     using Error::Error;
   };
@@ -43,11 +59,10 @@ class Reader {
   // Called before the reader waits for another line in the middle of a datum, so that a terminal
   // can show that the input goes on.
   std::function<void()> continues;
-  // Where set, gets the text of each element of the outermost list as it stood, with the comments
-  // and line ends inside it, so that one that nobody changed can be written back as it was read.
-  // Such a file holds what other programs wrote too, so a number in it that cannot be read, such as
-  // 1e400, is its text alone there (see `Value::spelled`), and nothing is dropped.
-  std::vector<std::string>* element_texts = nullptr;
+  // Where set, gets the text that is read and where each element of the outermost list stands in
+  // it. Such a text holds what other programs wrote too, so a number in it that cannot be read,
+  // such as 1e400, is its text alone there (see `Value::spelled`), and nothing is dropped.
+  SourceText* source_text = nullptr;
 
  private:
   // `within` says that a datum is open.
@@ -71,17 +86,14 @@ class Reader {
   int datum_line_ = 0;
   std::string spelling_;
   std::optional<std::string> dropped_;  // why the datum being read is dropped
-  // The text of the element being read, up to the line being read, and where it begins there.
-  std::optional<std::string> captured_;
-  std::size_t captured_from_ = 0;
+  std::size_t line_offset_ = 0;         // of the present line in `source_text`
   int kept_depth_ = whole;
 };
 
 // The one datum of a text; empty when there is none, and an error when there are more.
 std::optional<Value> read_only_datum(std::string text, const std::string& source);
 std::optional<Value> read_only_datum(std::istream& input, const std::string& source,
-                                     int depth = Reader::whole,
-                                     std::vector<std::string>* element_texts = nullptr);
+                                     int depth = Reader::whole, SourceText* source_text = nullptr);
 
 // As the reader reads it back.
 std::string print(const Value& value);

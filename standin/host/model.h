@@ -49,6 +49,9 @@ struct Node {
   Value attributes;  // a list of texts
   Value profile;     // of a workplane: a list of points (u v)
   Hole hole;
+  // The keys of its frame and hole as the file gave them, so that a number that the node still
+  // holds is saved as it was read, such as the 1.10 of :origin (0 0 1.10).
+  Value spelled;
 
   bool is_instance() const { return kind == NodeKind::part || kind == NodeKind::assembly; }
 };
@@ -100,6 +103,9 @@ struct Contents {
   bool read_only = false;
   std::optional<Frame> reference;
   std::vector<Frame> situations;
+  // Their numbers as the file spelled them, as a node's are kept: the reference's first, then each
+  // situation's.
+  std::vector<Value> spelled;
   Value relations;
 
   Children children;

@@ -42,18 +42,22 @@ class TreePrinter {
           print(labels_ == Labels::kept ? contents.label : "c" + std::to_string(number->second)));
       if (first && contents.read_only) key("read-only", "t");
     }
-    frame(node.frame);
+    frame(node.frame, node.spelled);
     if (node.situation) key("situation", print(node.situation));
     if (node.attributes) key("attributes", print(node.attributes));
-    if (node.kind == NodeKind::hole) hole(node.hole);
+    if (node.kind == NodeKind::hole) hole(node.hole, node.spelled);
     if (node.profile) new_line(depth + 1).append(print_profile(node.profile));
     if (first && node.contents != no_contents) body(model_.contents(node.contents), depth + 1);
     end();
   }
 
   void body(const Contents& contents, int depth) {
-    if (contents.reference) bare_frame("reference", *contents.reference, depth);
-    for (const Frame& situation : contents.situations) bare_frame("situation", situation, depth);
+    const auto spelled = [&](std::size_t at) {
+      return at < contents.spelled.size() ? contents.spelled[at] : Value();
+    };
+    if (contents.reference) bare_frame("reference", *contents.reference, depth, spelled(0));
+    for (std::size_t at = 0; at < contents.situations.size(); ++at)
+      bare_frame("situation", contents.situations[at], depth, spelled(at + 1));
     if (contents.relations)
       new_line(depth).append("(relations ").append(print(contents.relations).substr(1));
     for (const NodeId id : contents.children) {
@@ -68,24 +72,40 @@ class TreePrinter {
     return out_.append("\n").append(2 * static_cast<std::size_t>(depth), ' ');
   }
 
-  void frame(const Frame& frame) {
-    const Frame plain;
-    if (frame.origin != plain.origin) key("origin", print_vector(frame.origin));
-    if (frame.u != plain.u) key("u", print_vector(frame.u));
-    if (frame.v != plain.v) key("v", print_vector(frame.v));
+  // A number as the file spelled it, where the model still holds it.
+  static std::string as_read(const Value& spelled, const char* name, double held) {
+    const Value& read = spelled.property(name);
+    return read.number() == held ? print(read) : print_number(held);
+  }
+  // The same for a point, which is left out where it is the plain frame's and the file left it out
+  // too, or spelled it as the printer does.
+  void point_key(const Value& spelled, const char* name, Vec3 held, Vec3 plain) {
+    const Value& read = spelled.property(name);
+    if (read.point() == held) {
+      key(name, print(read));
+    } else if (held != plain) {
+      key(name, print_vector(held));
+    }
   }
 
-  void bare_frame(const char* head, const Frame& own, int depth) {
+  void frame(const Frame& frame, const Value& spelled) {
+    const Frame plain;
+    point_key(spelled, "origin", frame.origin, plain.origin);
+    point_key(spelled, "u", frame.u, plain.u);
+    point_key(spelled, "v", frame.v, plain.v);
+  }
+
+  void bare_frame(const char* head, const Frame& own, int depth, const Value& spelled) {
     new_line(depth);
     begin(head);
-    frame(own);
+    frame(own, spelled);
     end();
   }
 
-  void hole(const Hole& hole) {
-    key("diameter", print_number(hole.diameter));
-    key("depth", print_number(hole.depth));
-    if (hole.countersink > 0) key("countersink", print_number(hole.countersink));
+  void hole(const Hole& hole, const Value& spelled) {
+    key("diameter", as_read(spelled, "diameter", hole.diameter));
+    key("depth", as_read(spelled, "depth", hole.depth));
+    if (hole.countersink > 0) key("countersink", as_read(spelled, "countersink", hole.countersink));
     if (!hole.pattern.empty()) key("pattern", print(hole.pattern));
   }
 

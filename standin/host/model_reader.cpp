@@ -77,6 +77,29 @@ Value read_attributes(const Form& form) {
   return *attributes;
 }
 
+// The numbers and points of a node's frame and hole that the file spelled otherwise than the
+// printer writes them, as 1.0 or 1.10, so that it can keep them; none for most nodes.
+Value read_spelled(const Form& form) {
+  List spelled;
+  for (const char* key : {"origin", "u", "v", "diameter", "depth", "countersink"}) {
+    const Value* value = form.find(key);
+    if (!value || (!value->point() && !value->number())) continue;
+    const std::string plain =
+        value->point() ? print_vector(*value->point()) : print_number(*value->number());
+    if (print(*value) == plain) continue;
+    spelled.emplace_back(Keyword{key});
+    spelled.push_back(*value);
+  }
+  return spelled;
+}
+
+void keep_spelled(Contents& contents, std::size_t at, const Form& form) {
+  Value spelled = read_spelled(form);
+  if (!spelled) return;
+  if (contents.spelled.size() <= at) contents.spelled.resize(at + 1);
+  contents.spelled[at] = std::move(spelled);
+}
+
 Value read_relations(const Form& form) {
   const auto is_text = [](const Value& item) { return item.text() != nullptr; };
   if (form.children().empty() || !std::ranges::all_of(form.children(), is_text)) {
@@ -98,6 +121,7 @@ class TreeReader {
       Form child = form.child(item);
       std::optional<Node> node = read_child(child, id);
       if (!node) continue;
+      node->spelled = read_spelled(child);
       if (model_.contents(id).names.contains(node->name))
         child.fail("has the name of one of its siblings");
       if (node->contents != no_contents) depth = std::max(depth, depths_.at(node->contents));
@@ -168,9 +192,11 @@ class TreeReader {
 
     if (in_instance && head == "situation") {
       contents.situations.push_back(read_bare_frame(form));
+      keep_spelled(contents, contents.situations.size(), form);
       model_.note_position(owner, contents.situations.back());
     } else if (in_instance && head == "reference" && !contents.reference) {
       contents.reference = read_bare_frame(form);
+      keep_spelled(contents, 0, form);
       model_.note_position(owner, *contents.reference);
     } else if (in_instance && head == "relations" && !contents.relations) {
       contents.relations = read_relations(form);
@@ -252,6 +278,7 @@ Node read_instance(Model& model, Form form, const std::string& label) {
     form.fail("stands where a part or an assembly is expected");
   TreeReader reader(model);
   Node node = reader.read_instance(form);
+  node.spelled = read_spelled(form);
   if (const std::optional<ContentsId> loaded = model.find_contents(label);
       loaded && model.contents(*loaded).kind == node.kind) {
     node.contents = *loaded;

@@ -73,27 +73,43 @@ void PersistentStore::refresh() {
 
 PersistentStore::Records PersistentStore::read() {
   const std::string source = file_.string();
-  std::vector<std::string> texts;
-  const Value contents = read_form(file_, Reader::whole, &texts);
+  SourceText text;
+  const Value contents = read_form(file_, Reader::whole, &text);
   const Form store(contents, source);
   if (store.head() != "store") store.fail("stands where (store ...) is expected");
 
   Records records;
-  std::map<Name, Text> read_texts;
-  std::size_t at = 0;  // the head's
   for (const Value& item : store.children()) {
-    std::string& text = texts.at(++at);
     const Form record = store.child(item);
     if (record.head() != "record" || item.items().size() != 4 || !item.at(1).text() ||
         !item.at(2).text() || !item.at(3).is_list()) {
       record.fail("stands where (record \"application\" \"key\" (...)) is expected");
     }
-    const Name name{*item.at(1).text(), *item.at(2).text()};
-    records[name] = item.at(3);
-    read_texts[name] = {item.at(3), std::move(text)};
+    records[{*item.at(1).text(), *item.at(2).text()}] = item.at(3);
   }
-  texts_ = std::move(read_texts);
+  last_read_ = contents;
+  last_text_ = std::move(text);
   return records;
+}
+
+// A record that is to be written as the file held it when it was read last is written as its text
+// there, so that what nobody changed, as another application's record, stays as it stood.
+std::string PersistentStore::print_records(const Records& records) const {
+  const List& read = last_read_.items();
+  std::map<Name, std::size_t> read_at;
+  for (std::size_t at = 1; at < read.size(); ++at)
+    read_at[{*read[at].at(1).text(), *read[at].at(2).text()}] = at;
+  std::string text = "(store";
+  for (const auto& [name, value] : records) {
+    text += "\n  ";
+    const auto found = read_at.find(name);
+    if (found != read_at.end() && read[found->second].at(3) == value) {
+      text += last_text_.element(found->second);
+    } else {
+      text += print(List{Symbol{"record"}, name.first, name.second, value});
+    }
+  }
+  return text += ")\n";
 }
 
 namespace {
@@ -421,15 +437,8 @@ std::optional<PersistentStore::Unwritten> PersistentStore::write() {
   Records records = made(stored_, &dropped);
   if (records != stored_) {
     try {
-      std::string text = "(store";
-      for (const auto& [name, value] : records) {
-        const auto read_as = texts_.find(name);
-        text += "\n  ";
-        text += read_as != texts_.end() && read_as->second.first == value
-                    ? read_as->second.second
-                    : print(List{Symbol{"record"}, name.first, name.second, value});
-      }
-      if (const std::string note = write_file(file_, text + ")\n", faults_); !note.empty())
+      if (const std::string note = write_file(file_, print_records(records), faults_);
+          !note.empty())
         displays_.warn(note);
     } catch (const Error& error) {
       return Unwritten{.cause = error.what()};

@@ -6,6 +6,7 @@
 
 #include "host/system.h"
 #include "standin/host/files.h"
+#include "standin/host/lisp.h"
 #include "standin/host/terminal.h"
 
 namespace standin {
@@ -35,8 +36,6 @@ class PersistentStore : public PersistentData {
  private:
   using Name = std::pair<std::string, std::string>;
   using Records = std::map<Name, Value>;
-  // A record as it was read, and its text in the file.
-  using Text = std::pair<Value, std::string>;
 
   // One thing that this host did to a record that is not written yet: the record that it set, or
   // a change. Each is made again to the record as the file holds it when it is written, so that
@@ -83,18 +82,19 @@ class PersistentStore : public PersistentData {
   // Writes the records with the unsaved ones made over them, under the file's lock; where nothing
   // changes, nothing is written and no lock is taken.
   std::optional<Unwritten> write();
-  // Also keeps the text of each record in `texts_`.
+  // Also keeps the form and its text, for `print_records`.
   Records read();
+  // The file's text that holds the records.
+  std::string print_records(const Records& records) const;
 
   Path file_;
   Terminal& displays_;
   const Faults& faults_;
   // As the file held them when it was last read.
   Records stored_;
-  // The text of each record that it was last read from: a record that is written as it was read is
-  // written as that text, so that what nobody changed, as another application's record, stays as
-  // it stood, with its numbers and comments.
-  std::map<Name, Text> texts_;
+  // The form that the file was read as last, and the text that it was read from.
+  Value last_read_;
+  SourceText last_text_;
   // Set or changed but not yet written, since the file was locked or could not be written: they go
   // with the next record that is.
   std::map<Name, Steps> unsaved_;

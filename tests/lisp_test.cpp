@@ -1,0 +1,44 @@
+#include <sstream>
+#include <tuple>
+
+#include "desk.h"
+
+namespace standin {
+namespace {
+
+// As the store reads its file, which keeps a number that no real holds.
+Value read_kept(const std::string& text) {
+  std::istringstream input(text);
+  SourceText source;
+  return read_only_datum(input, "n.lisp", Reader::whole, &source).value();
+}
+
+// A number prints as it was read, and is the number that it spells: one of another spelling is
+// equal to it, so that a change to the same number changes nothing, but one that is held only as a
+// near real is equal only to its own spelling, and an integer is no real.
+TEST(Lisp, ANumberPrintsAsItWasReadAndIsTheNumberThatItSpells) {
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"1.10", "1.1", true},
+      {"-0.0", "0.0", true},
+      {"+5", "5", true},
+      {"1e3", "1000.0", true},
+      {"5", "5.0", false},
+      {"18446744073709551615", "18446744073709551615", true},
+      {"18446744073709551615", "18446744073709551616", false},
+      {"123456789012345678901234567890", "1.2345678901234568e+29", false},
+      {"1e400", "1e400", true},
+      {"1e400", "1e401", false},
+  };
+  for (const auto& [one, other, equal] : cases) {
+    SCOPED_TRACE(std::string(one) + " " + other);
+    const Value number = read_kept(one);
+    EXPECT_EQ(print(number), one);
+    EXPECT_EQ(number == read_kept(other), equal);
+    EXPECT_EQ(read_kept(other) == number, equal);
+  }
+  EXPECT_EQ(read_kept("-9223372036854775809").number(), -9223372036854775808.0);
+  EXPECT_EQ(read_kept("1e400").number(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace standin
