@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <numeric>
+#include <tuple>
 
 #include "desk.h"
 
@@ -138,6 +139,63 @@ TEST(Store, OverwritesOnlyTheEntryThatIsMeant) {
       "StoreWpExtrusion :wp (pick \"/sketch\") :gr \"firma\" ok StoreWpExtrusion :wp (pick "
       "\"/wide\") :gr (choose \"firma/sketch\") ok");
   EXPECT_THAT(entry("firma/sketch"), HasSubstr("(99 0)"));
+}
+
+// Entries as written by hand, with comments and numbers spelled as their author liked.
+const std::string hand_written_clamp =
+    "; The clamp, drawn by hand.\n(part \"clamp\"\n  (situation :origin (0 0 -8.0))  ; below its "
+    "frame\n  (relations \"l = 10\"))\n";
+const std::string load_clamp =
+    "LoadStandardPart (choose \"firma/clamp\") :besitzer (pick \"/rig\") ok ";
+
+// What an entry holds is compared, not its text: storing it back unchanged leaves the file as it
+// was written, and one that is read-only is no error.
+TEST(Store, StoringBackWhatAnEntryHoldsWritesNothing) {
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {"firma/clamp", hand_written_clamp,
+       load_clamp + "StoreDynStandardPart (pick \"/rig/clamp\") ok"},
+      {"firma/edge", "; Drawn by hand.\n(extrusion \"edge\" (profile (0 0) (9 0) (0 -8.0)))\n",
+       "StoreWpExtrusion :wp (pick \"/cut\") :gr (choose \"firma/edge\") ok"},
+  };
+  for (const auto& [path, text, input] : cases) {
+    for (const bool read_only : {false, true}) {
+      SCOPED_TRACE(path + (read_only ? ", read-only" : ""));
+      Desk desk(rig_model_with("(workplane \"cut\" (profile (0 0) (9 0) (0 -8)))"), dynamic);
+      const Path file = desk.files().write("home/catalog/" + path + ".entry", text);
+      if (read_only) std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+      EXPECT_EQ(desk.type(input), "");
+      EXPECT_EQ(read_file(file), text);
+      EXPECT_THAT(desk.output(), HasSubstr("Stored " + path + "."));
+    }
+  }
+}
+
+// Another host stored the entry anew after this one loaded its part: storing the part back does
+// not undo that newer design in silence. A part that this host stored itself goes on being stored.
+TEST(Store, APartIsNotStoredBackOverAnEntryStoredAnewSinceItsLoad) {
+  Desk desk(rig_model, dynamic);
+  const std::string entry = "home/catalog/firma/clamp.entry";
+  desk.files().write(entry, hand_written_clamp);
+  desk.run(load_clamp);
+  const std::string newer = "(part \"clamp\" (relations \"l = 12\"))\n";
+  desk.files().write(entry, newer);
+  EXPECT_THAT(desk.type("StoreDynStandardPart (pick \"/rig/clamp\") ok"),
+              HasSubstr("\"firma/clamp\" was stored anew after the part was loaded from it, so "
+                        "nothing is stored over it: load it again"));
+  EXPECT_EQ(read_file(desk.files() / entry), newer);
+  EXPECT_THAT(desk.output(), Not(HasSubstr("Stored firma/clamp.")));
+  desk.expect_at_rest();
+
+  desk.run(load_clamp);
+  Model& model = desk.host().model;
+  for (const double height : {1.0, 2.0}) {
+    Frame reference;
+    reference.origin = {0, 0, height};
+    model.set_reference(desk.object("/rig/clamp.1"), reference);
+    desk.run("StoreDynStandardPart (pick \"/rig/clamp.1\") ok");
+    EXPECT_THAT(read_file(desk.files() / entry),
+                HasSubstr("(reference :origin (0 0 " + print_number(height) + "))"));
+  }
 }
 
 TEST(Store, TheDynamicDialogEndsInSilenceWithoutItsModule) {

@@ -56,12 +56,38 @@ void PartLibrary::kx_catalog_save(const SaveRequest& request) {
                                         : print_instance(host_.model, request.object, name);
   // Another host may store the same name at the same moment; one of them does.
   if (request.overwrite) {
-    if (const std::string note = files_.write_entry(path, text); !note.empty())
-      host_.terminal.warn(note);
+    replace_entry(path, text, request.object);
   } else if (!files_.create_entry(path, text)) {
     throw already_there(files_, path, request);
   }
   host_.terminal.display("Stored " + path + ".");
+}
+
+// An entry is written only where what it holds changes, so one written by hand stays as it is. A
+// part goes back into the entry that it was loaded from only while that holds what it held then:
+// another host's newer design is not undone without a word. The part then names what the entry
+// holds, so that it can be stored there again.
+void PartLibrary::replace_entry(const std::string& path, const std::string& text, Object object) {
+  const Entry stands(files_, path);
+  if (stands.holds(text)) return;
+  Model& model = host_.model;
+  const bool instance = model.node(object).is_instance();
+  if (instance) {
+    const std::string& loaded = model.contents(object).label;
+    if (loaded.starts_with(path + "@") && loaded != stands.label()) {
+      throw Error(print_brief(path) +
+                  " was stored anew after the part was loaded from it, so nothing is stored over "
+                  "it: load it again to work on what it holds now, store the part into another "
+                  "group, or " +
+                  rename_in_a_file);
+    }
+  }
+  if (const std::string note = files_.write_entry(path, text); !note.empty())
+    host_.terminal.warn(note);
+  if (instance) {
+    model.relabel_contents(model.node(object).contents,
+                           Entry::label_of(path, read_only_datum(text, path).value()));
+  }
 }
 
 std::string PartLibrary::new_entry(const SaveRequest& request) {
