@@ -537,15 +537,30 @@ int make_lock(const Path& lock, const Path& target, const Path& file) {
   return -1;
 }
 
+// Whether a write would replace the file, as `write_file` decides it: one without any write bit is
+// read-only, also for root.
+bool may_write(const Path& target, fs::perms permissions) {
+  constexpr fs::perms writable =
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  return (permissions & writable) != fs::perms::none && access(target.c_str(), W_OK) == 0;
+}
+
 }  // namespace
 
 FileLock::FileLock(const Path& file) {
   const Path target = destination(file);
-  // Nothing is written to what is no regular file, so that needs no lock, and gets no lock file
-  // beside it.
+  // Nothing is written to what is no regular file, nor to a file that this user may not write, so
+  // these need no lock, and get no lock file beside them: one made by a user who may not write the
+  // file would be theirs, and its writers could not open it. What would be written is refused
+  // where it is written, and that names the file. Where the folder may not be written either, the
+  // lock's own error says so, and what to do.
   std::error_code ignored;
   const fs::file_status status = fs::symlink_status(target, ignored);
   if (fs::exists(status) && !fs::is_regular_file(status)) return;
+  if (fs::exists(status) && !may_write(target, status.permissions()) &&
+      access(folder_of(target).c_str(), W_OK | X_OK) == 0) {
+    return;
+  }
 
   const Path lock = lock_file(file);
   descriptor_ = open(lock.c_str(), O_RDWR | O_CLOEXEC);
