@@ -127,9 +127,9 @@ class Library : public Interface {
   // a host whose entries are no text, an entry that its own store finds equal in all that it
   // stores of it (the object's contents, name, icon and attributes), not merely the same name.
   // A part that goes back into the entry that it was loaded from (`overwrite`) is refused, and the
-  // error says why and what to do, where another host has stored that entry anew since the load:
-  // its newer design is never overwritten without a word. Once this host has stored the part
-  // there, the part counts as loaded from what it stored.
+  // error says why and what to do, where that entry was stored anew since the load, as by another
+  // host: a newer design is never overwritten without a word. Once this host has stored the part
+  // there, the part counts as loaded from what it stored, also in a later session of its model.
   virtual void kx_catalog_save(const SaveRequest& request) = 0;
   // Whether only the company's own groups may be changed.
   virtual bool kx_catalog_inq_modifications_only_for_company() = 0;
