@@ -403,23 +403,6 @@ TEST(SharedHome, ADefaultChangesOnlyWhatItsHostChanged) {
               HasSubstr(":exact_models t :standards \"ANSI\""));
 }
 
-// The file's lock, as another host would hold it.
-class Held {
- public:
-  explicit Held(const Path& lock) : descriptor_(open(lock.c_str(), O_RDWR | O_CREAT, 0666)) {
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    EXPECT_EQ(fcntl(descriptor_, F_SETLK, &whole), 0);
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() { close(descriptor_); }
-
- private:
-  int descriptor_;
-};
-
 // Hosts A and B have the defaults dialog open, and say OK while the store is locked, as by a third
 // host's slow write: each is waiting for the lock before the test lets it go, so each write comes
 // after the other host's OK. Changes of different fields are both kept. Of two changes of one

@@ -2,6 +2,7 @@
 
 #include <numeric>
 #include <tuple>
+#include <utility>
 
 #include "desk.h"
 
@@ -196,6 +197,74 @@ TEST(Store, APartIsNotStoredBackOverAnEntryStoredAnewSinceItsLoad) {
     EXPECT_THAT(read_file(desk.files() / entry),
                 HasSubstr("(reference :origin (0 0 " + print_number(height) + "))"));
   }
+}
+
+// The two ways in which a store replaces an entry that stands, each with a change: the clamp goes
+// back into its entry after it was loaded and moved, and the workplane "cut" replaces the
+// extrusion that it is stored into. `newer` is what another host stores there.
+struct Replacing {
+  std::string path;
+  std::string before;
+  std::string load;
+  std::string store;
+  std::string stored;
+  std::string newer;
+};
+const Replacing replacings[] = {
+    {"firma/clamp", hand_written_clamp, load_clamp, "StoreDynStandardPart (pick \"/rig/clamp\") ok",
+     "(reference :origin (0 0 1))", "(part \"clamp\" (relations \"l = 12\"))\n"},
+    {"firma/edge", "(extrusion \"edge\" (profile (0 0) (9 0) (0 -8)))\n", "",
+     "StoreWpExtrusion :wp (pick \"/cut\") :gr (choose \"firma/edge\") ok", "(0 -9)",
+     "(extrusion \"edge\" (profile (0 0) (7 0) (0 7)))\n"},
+};
+
+// The desk, with the entry as it is before and its part loaded and moved. Gives the entry's file.
+Path prepare(Desk& desk, const Replacing& replacing) {
+  Path file = desk.files().write("home/catalog/" + replacing.path + ".entry", replacing.before);
+  if (!replacing.load.empty()) {
+    desk.run(replacing.load);
+    Frame reference;
+    reference.origin = {0, 0, 1};
+    desk.host().model.set_reference(desk.object("/rig/clamp"), reference);
+  }
+  return file;
+}
+
+// Another host that stores the entry while this one replaces it, after this one looked at it,
+// waits for the entry's lock as every store does: it never stores in between, to be written over
+// without a word.
+TEST(Store, AnEntryIsReplacedUnderItsLock) {
+  for (const Replacing& replacing : replacings) {
+    SCOPED_TRACE(replacing.path);
+    Desk desk(rig_model_with("(workplane \"cut\" (profile (0 0) (9 0) (0 -9)))"), dynamic);
+    const Path file = prepare(desk, replacing);
+    bool stored_meanwhile = false;
+    desk.host().faults.hook = [&, once = true](std::string_view operation) mutable {
+      if (operation != "write file" || !std::exchange(once, false)) return;
+      const Held lock(lock_file(file), true);
+      if (lock.taken()) stored_meanwhile = write_file(file, replacing.newer, Faults{}).empty();
+    };
+    EXPECT_EQ(desk.type(replacing.store), "");
+    EXPECT_FALSE(stored_meanwhile) << "another host stored the entry, which was then written over";
+    EXPECT_THAT(read_file(file), HasSubstr(replacing.stored));
+    EXPECT_THAT(desk.output(), HasSubstr("Stored " + replacing.path + "."));
+  }
+}
+
+// Where another host holds the entry's lock, nothing is stored, and the error says so and what to
+// do.
+TEST(Store, AnEntryThatAnotherHostKeepsLockedIsLeftAndSaidSo) {
+  Desk desk(rig_model, dynamic);
+  const Path file = prepare(desk, replacings[0]);
+  const Held lock(lock_file(file));
+  EXPECT_THAT(desk.type(replacings[0].store),
+              testing::MatchesRegex("[^\n]*clamp.entry: cannot be changed now: another host or "
+                                    "process has held its lock [^\n]* for 5 seconds, so nothing "
+                                    "is stored, and the model keeps what was to be stored: store "
+                                    "it again once that one is done\n"));
+  EXPECT_EQ(read_file(file), replacings[0].before);
+  EXPECT_THAT(desk.output(), Not(HasSubstr("Stored firma/clamp.")));
+  desk.expect_at_rest();
 }
 
 TEST(Store, TheDynamicDialogEndsInSilenceWithoutItsModule) {

@@ -130,6 +130,10 @@ class Library : public Interface {
   // error says why and what to do, where that entry was stored anew since the load, as by another
   // host: a newer design is never overwritten without a word. Once this host has stored the part
   // there, the part counts as loaded from what it stored, also in a later session of its model.
+  // An entry is replaced under a lock that every host which replaces it takes, with these checks
+  // made inside it on the entry as it then stands, so that another host's store of it at the same
+  // moment is never written over; where another holds the lock too long, nothing is stored, and
+  // the error says so and to store it again.
   virtual void kx_catalog_save(const SaveRequest& request) = 0;
   // Whether only the company's own groups may be changed.
   virtual bool kx_catalog_inq_modifications_only_for_company() = 0;

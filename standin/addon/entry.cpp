@@ -43,9 +43,15 @@ bool same_content(const Value& one, const Value& other) {
 }  // namespace
 
 Entry::Entry(const CatalogFiles& files, const std::string& path, Reading reading)
-    : path_(path),
-      source_(files.entry_file(path).string()),
-      form_(reading == Reading::whole ? files.read_entry(path) : read_outline(files, path)) {
+    : Entry(path, files.entry_file(path).string(),
+            reading == Reading::whole ? files.read_entry(path) : read_outline(files, path),
+            reading) {}
+
+Entry::Entry(const CatalogFiles& files, const CatalogFiles::Change& change, const std::string& path)
+    : Entry(path, files.entry_file(path).string(), change.read(), Reading::whole) {}
+
+Entry::Entry(std::string path, std::string source, Value form, Reading reading)
+    : path_(std::move(path)), source_(std::move(source)), form_(std::move(form)) {
   try {
     Form form(form_, source_);
     if (form.head() == "table") {

@@ -21,6 +21,8 @@ class Entry {
   enum class Reading { whole, outline };
 
   Entry(const CatalogFiles& files, const std::string& path, Reading reading = Reading::whole);
+  // The entry whole, as a change of it reads it.
+  Entry(const CatalogFiles& files, const CatalogFiles::Change& change, const std::string& path);
 
   Type type() const { return type_; }
   // What `(choose)` needs after the path, for a person.
@@ -40,6 +42,8 @@ class Entry {
   static std::string label_of(const std::string& path, const Value& form);
 
  private:
+  Entry(std::string path, std::string source, Value form, Reading reading);
+
   struct Row {
     std::string name;
     Value form;

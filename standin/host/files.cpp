@@ -126,11 +126,14 @@ File create_temporary(int folder, const Path& directory, Path& temporary) {
 }
 
 // A pipe would keep the program waiting for a writer, and a device can give data without end, so
-// only a regular file is read. The open itself does not wait.
+// only a regular file is read. The open itself does not wait. The file is the path, or the name in
+// the open `folder` that the path names.
 class InputFile : public std::streambuf {
  public:
-  explicit InputFile(const Path& path)
-      : path_(path), file_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
+  explicit InputFile(const Path& path, int folder = AT_FDCWD, const char* name = nullptr)
+      : path_(path),
+        file_(openat(folder, name ? name : path.c_str(),
+                     O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
     if (file_.get() < 0) fail_to_read(path);
     struct stat status {};
     if (fstat(file_.get(), &status) != 0) fail_to_read(path);
@@ -321,23 +324,35 @@ bool is_folder(const Path& path) {
   return fs::is_directory(path, error);
 }
 
-std::string read_file(const Path& path) {
-  InputFile file(path);
+namespace {
+
+std::string read_whole(InputFile&& file) {
   std::string contents;
   for (std::string_view block = file.next(); !block.empty(); block = file.next()) contents += block;
   return contents;
 }
 
-// Streamed, so that the file's text is never held whole beside its form.
-Value read_form(const Path& path, int depth) {
-  InputFile file(path);
+// Streamed, so that the file's text is never held whole beside its form. Only a file without a
+// form is read again, and it holds nothing but comments and blank space.
+Value read_form(const Path& path, int folder, const char* name, int depth) {
+  InputFile file(path, folder, name);
   std::istream input(&file);
   const std::optional<Value> form = read_only_datum(input, path.string(), depth);
-  // Only a file without a form is read again, and it holds nothing but comments and blank space.
-  if (!form && read_file(path).find_first_not_of(" \t\n\r\f\v") != std::string::npos)
+  if (!form && read_whole(InputFile(path, folder, name)).find_first_not_of(" \t\n\r\f\v") !=
+                   std::string::npos)
     throw Error(path.string() + ":1: the file holds no form, only comments and blank space");
   if (!form) throw Error(path.string() + ":1: the file is empty");
   return *form;
+}
+
+}  // namespace
+
+std::string read_file(const Path& path) { return read_whole(InputFile(path)); }
+
+Value read_form(const Path& path, int depth) { return read_form(path, AT_FDCWD, nullptr, depth); }
+
+Value read_form(const Landing& landing, int depth) {
+  return read_form(landing.path(), landing.folder(), landing.name().c_str(), depth);
 }
 
 std::string write_file(const Path& path, std::string_view contents, const Faults& faults) {

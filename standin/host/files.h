@@ -98,6 +98,8 @@ class Landing {
   std::string name_;
   int folder_ = -1;
 };
+// As `read_form` reads the path, from the folder that is held open.
+Value read_form(const Landing& landing, int depth = std::numeric_limits<int>::max());
 // As `write_file` writes the path, in the folder that is held open.
 [[nodiscard]] std::string write_file(const Landing& landing, const Writer& write,
                                      const Faults& faults);
