@@ -522,20 +522,58 @@ std::string home_not_writable(const Path& folder, int cause, const std::string& 
 
 namespace {
 
+// Whether the system counts the user a member of the group, also as their own group; false for a
+// user that it does not know.
+bool is_member(uid_t user, gid_t group) {
+  passwd entry{};
+  passwd* found = nullptr;
+  std::array<char, 4096> text{};
+  if (getpwuid_r(user, &entry, text.data(), text.size(), &found) != 0 || !found) return false;
+  std::vector<gid_t> groups(64);
+  for (int count = static_cast<int>(groups.size());;) {
+    const int listed = getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count);
+    if (listed >= 0)
+      return std::ranges::find(groups.begin(), groups.begin() + listed, group) !=
+             groups.begin() + listed;
+    if (count <= static_cast<int>(groups.size())) return false;
+    groups.resize(static_cast<std::size_t>(count));
+  }
+}
+
+// Whoever may write the file must be able to open its lock, for reading and writing. The lock has
+// the file's mode, and each class of users that may write the file may open it. Where the lock
+// could not be given the file's owner or group, those who write the file as them reach the lock
+// through another class: its owner through the lock's group where they are a member of it, and
+// else, as the members of the file's group do, through its others. Root opens any file, and needs
+// none.
+mode_t lock_mode(const struct stat& file, const struct stat& lock) {
+  constexpr mode_t owner = S_IRUSR | S_IWUSR;
+  constexpr mode_t group = S_IRGRP | S_IWGRP;
+  constexpr mode_t others = S_IROTH | S_IWOTH;
+  mode_t mode = (file.st_mode & 0666) | owner;
+  if ((file.st_mode & S_IWUSR) != 0 && file.st_uid != 0 && lock.st_uid != file.st_uid)
+    mode |= is_member(file.st_uid, lock.st_gid) ? group : others;
+  if ((file.st_mode & S_IWGRP) != 0) mode |= lock.st_gid == file.st_gid ? group : others;
+  if ((file.st_mode & S_IWOTH) != 0) mode |= others;
+  return mode;
+}
+
 // Whoever may write the file may take its lock, also in a home that a group of users shares: the
-// lock gets the file's group and mode, and its owner where the user may give it. It is made so
-// under another name and then put in place, since until then it has its maker's umask, which may
-// let no one else open it. Fails with EEXIST where another host put its own in place first.
+// lock gets the file's group, and its owner where the user may give it, and a mode that lets the
+// file's writers open it. It is made so under another name and then put in place, since until
+// then it has its maker's umask, which may let no one else open it. Fails with EEXIST where
+// another host put its own in place first.
 int make_lock(const Path& lock, const Path& target, const Path& file) {
   Path temporary;
   const int made = open_temporary(folder_of(lock), temporary);
   if (made < 0) return -1;
   struct stat locked {};
+  struct stat given {};
   if (lstat(target.c_str(), &locked) == 0) {
-    // Where they cannot be given, one who cannot open the lock is told the remedy.
+    // Where they cannot be given, the mode lets the file's writers in through another class.
     [[maybe_unused]] const int grouped = fchown(made, -1, locked.st_gid);
     [[maybe_unused]] const int owned = fchown(made, locked.st_uid, -1);
-    fchmod(made, (locked.st_mode & 0666) | S_IRUSR | S_IWUSR);
+    if (fstat(made, &given) == 0) fchmod(made, lock_mode(locked, given));
   }
   bool placed = false;
   try {
