@@ -1,5 +1,6 @@
 #include "desk.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <unistd.h>
 
@@ -20,6 +21,17 @@ const Frame plate{{92, 3.2, 9.6}, {-1, 0, 0}, {0, -0.8, 0.6}};
 std::string rounded(double number) { return print_number(std::round(number * 1e4) / 1e4); }
 
 }  // namespace
+
+Held::Held(const Path& lock, bool may_be_held)
+    : descriptor_(open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  taken_ = fcntl(descriptor_, F_SETLK, &whole) == 0;
+  EXPECT_TRUE(taken_ || may_be_held) << lock;
+}
+
+Held::~Held() { close(descriptor_); }
 
 std::string rig_model_with(const std::string& more_forms) {
   return R"((model :current-part "/rig/sub/plate" :current-workplane "/sketch"

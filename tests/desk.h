@@ -66,6 +66,22 @@ class AsAUser {
   Path program_;
 };
 
+// A file's lock, as another host would hold it, taken at once where it is free. Fails the test
+// where it is not, unless the lock may be held.
+class Held {
+ public:
+  explicit Held(const Path& lock, bool may_be_held = false);
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held();
+
+  bool taken() const { return taken_; }
+
+ private:
+  int descriptor_;
+  bool taken_ = false;
+};
+
 // The plate lies askew in two turned assemblies, since at the origin every mistake looks right.
 // Holes h1 to h3 and the countersunk c1 and c2 open in its face "top", 10 above its origin.
 extern const std::string rig_model;

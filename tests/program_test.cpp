@@ -1080,6 +1080,48 @@ TEST_F(Program, AMemberWhoBecomesTheOwnerMayChangeTheFileAgain) {
   EXPECT_THAT(text("home/store.lisp"), HasSubstr(":standards \"DIN\""));
 }
 
+// A home that every user may write in holds files of another user, with no locks yet, as after a
+// copy, or with the locks that their owner made. A user who may only read them makes no lock that
+// their owner could not open, and what fails names the file that this user may not write.
+TEST_F(Program, AUserWhoMayNotWriteAFileLeavesNoLockBehind) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may become another user";
+  files.write("model",
+              "(model (part \"plate\" (hole \"h1\" :origin (20 20 10) :diameter 6.6 "
+              ":depth 10)))");
+  ASSERT_EQ(run("--home home"), 0);
+  files.write("home/favorites.lisp", "(favorites)");
+  const AsAUser user = open_to_others();
+  fs::permissions(files / "home", fs::perms::all);
+  const Texts names = {"store.lisp", "favorites.lisp"};
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "with the owner's locks" : "without locks");
+    for (const std::string& name : names) {
+      const Path lock = files / ("home/." + name + ".lock");
+      fs::remove(lock);
+      if (locked) files.write(lock.lexically_relative(files / "").string(), "");
+    }
+    const int status = run("--home home --model model",
+                           "LoadStandardPart (choose \"firma/bolt\") (pick \"/plate:h1.top\")\nok\n"
+                           "AddFavoriteStandardPart\nyes\n",
+                           [&] {
+                             user.become();
+                             return true;
+                           });
+    if (const std::string reason = AsAUser::reason_to_skip(status, files); !reason.empty())
+      GTEST_SKIP() << reason;
+    EXPECT_EQ(status, 1);
+    const std::string errors = text("errors");
+    for (const std::string& name : names) {
+      struct stat lock {};
+      const bool present = stat((files / ("home/." + name + ".lock")).c_str(), &lock) == 0;
+      EXPECT_EQ(present, locked) << name;
+      EXPECT_TRUE(!present || lock.st_uid == 0) << name << " is the owner's lock";
+      EXPECT_THAT(errors, HasSubstr("home/" + name + ": cannot be written: Permission denied"));
+    }
+    EXPECT_THAT(errors, Not(HasSubstr("may not write in"))) << errors;
+  }
+}
+
 // A listing holds one folder open at a time, and an entry no more than it shows of it.
 TEST_F(Program, ListsADeepCatalogueAndALargeEntryWithLittle) {
   std::string deep = "home/catalog/firma";

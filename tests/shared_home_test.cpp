@@ -407,23 +407,6 @@ TEST(SharedHome, ADefaultChangesOnlyWhatItsHostChanged) {
               HasSubstr(":exact_models t :standards \"ANSI\""));
 }
 
-// The file's lock, as another host would hold it.
-class Held {
- public:
-  explicit Held(const Path& lock) : descriptor_(open(lock.c_str(), O_RDWR | O_CREAT, 0666)) {
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    EXPECT_EQ(fcntl(descriptor_, F_SETLK, &whole), 0);
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() { close(descriptor_); }
-
- private:
-  int descriptor_;
-};
-
 // Hosts A and B have the defaults dialog open, and say OK while the store is locked, as by a third
 // host's slow write: each is waiting for the lock before the test lets it go, so each write comes
 // after the other host's OK. Changes of different fields are both kept. Of two changes of one
@@ -579,6 +562,57 @@ TEST(SharedHome, ALockThatAnotherUserMakesAtThatMomentCanBeOpened) {
     }
   }
   EXPECT_EQ(refused, 0) << "of " << rounds * 4;
+}
+
+// A lock made by a user who writes the file through its group, whose owner is no member of that
+// group, and one made by the file's owner, who is no member of its group: each other user who may
+// write the file can open it. The users and groups need not be known to the system.
+TEST(SharedHome, WhoeverMayWriteTheFileOpensTheLockThatAnotherMade) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may become another user";
+  constexpr uid_t owner = 54321;
+  constexpr uid_t member = 54322;
+  constexpr gid_t writers = 54323;
+  struct User {
+    uid_t id;
+    std::vector<gid_t> groups;
+  };
+  // The status of taking the file's lock as the user.
+  const auto lock_as = [](const User& user, const Path& file) {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (setgroups(user.groups.size(), user.groups.data()) != 0 || setgid(user.id) != 0 ||
+          setuid(user.id) != 0) {
+        _exit(AsAUser::unprepared);
+      }
+      try {
+        const FileLock lock(file);
+      } catch (const Error& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        _exit(1);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  const std::tuple<uid_t, User, User> cases[] = {
+      {owner, {AsAUser::nobody, {writers}}, {owner, {}}},
+      {AsAUser::nobody, {AsAUser::nobody, {}}, {member, {writers}}},
+  };
+  for (const auto& [file_owner, maker, other] : cases) {
+    SCOPED_TRACE(std::to_string(maker.id) + " makes the lock of a file of " +
+                 std::to_string(file_owner) + ", which " + std::to_string(other.id) + " opens");
+    const Scratch files;
+    fs::permissions(files / "", fs::perms::all);
+    const Path shared = files.write("shared.lisp", "(favorites)");
+    ASSERT_EQ(chown(shared.c_str(), file_owner, writers), 0);
+    fs::permissions(shared, static_cast<fs::perms>(0664));
+    const int made = lock_as(maker, shared);
+    if (made == AsAUser::unprepared) GTEST_SKIP() << "cannot become another user";
+    EXPECT_EQ(made, 0);
+    EXPECT_TRUE(is_present(lock_file(shared)));
+    EXPECT_EQ(lock_as(other, shared), 0);
+  }
 }
 
 // A record that waited for the lock is written at the end of the session, when nothing came after

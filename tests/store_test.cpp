@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
 #include <numeric>
+#include <tuple>
+#include <utility>
 
 #include "desk.h"
 
@@ -138,6 +140,131 @@ TEST(Store, OverwritesOnlyTheEntryThatIsMeant) {
       "StoreWpExtrusion :wp (pick \"/sketch\") :gr \"firma\" ok StoreWpExtrusion :wp (pick "
       "\"/wide\") :gr (choose \"firma/sketch\") ok");
   EXPECT_THAT(entry("firma/sketch"), HasSubstr("(99 0)"));
+}
+
+// Entries as written by hand, with comments and numbers spelled as their author liked.
+const std::string hand_written_clamp =
+    "; The clamp, drawn by hand.\n(part \"clamp\"\n  (situation :origin (0 0 -8.0))  ; below its "
+    "frame\n  (relations \"l = 10\"))\n";
+const std::string load_clamp =
+    "LoadStandardPart (choose \"firma/clamp\") :besitzer (pick \"/rig\") ok ";
+
+// What an entry holds is compared, not its text: storing it back unchanged leaves the file as it
+// was written, and one that is read-only is no error.
+TEST(Store, StoringBackWhatAnEntryHoldsWritesNothing) {
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {"firma/clamp", hand_written_clamp,
+       load_clamp + "StoreDynStandardPart (pick \"/rig/clamp\") ok"},
+      {"firma/edge", "; Drawn by hand.\n(extrusion \"edge\" (profile (0 0) (9 0) (0 -8.0)))\n",
+       "StoreWpExtrusion :wp (pick \"/cut\") :gr (choose \"firma/edge\") ok"},
+  };
+  for (const auto& [path, text, input] : cases) {
+    for (const bool read_only : {false, true}) {
+      SCOPED_TRACE(path + (read_only ? ", read-only" : ""));
+      Desk desk(rig_model_with("(workplane \"cut\" (profile (0 0) (9 0) (0 -8)))"), dynamic);
+      const Path file = desk.files().write("home/catalog/" + path + ".entry", text);
+      if (read_only) std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+      EXPECT_EQ(desk.type(input), "");
+      EXPECT_EQ(read_file(file), text);
+      EXPECT_THAT(desk.output(), HasSubstr("Stored " + path + "."));
+    }
+  }
+}
+
+// Another host stored the entry anew after this one loaded its part: storing the part back does
+// not undo that newer design in silence. A part that this host stored itself goes on being stored.
+TEST(Store, APartIsNotStoredBackOverAnEntryStoredAnewSinceItsLoad) {
+  Desk desk(rig_model, dynamic);
+  const std::string entry = "home/catalog/firma/clamp.entry";
+  desk.files().write(entry, hand_written_clamp);
+  desk.run(load_clamp);
+  const std::string newer = "(part \"clamp\" (relations \"l = 12\"))\n";
+  desk.files().write(entry, newer);
+  EXPECT_THAT(desk.type("StoreDynStandardPart (pick \"/rig/clamp\") ok"),
+              HasSubstr("\"firma/clamp\" was stored anew after the part was loaded from it, so "
+                        "nothing is stored over it: load it again"));
+  EXPECT_EQ(read_file(desk.files() / entry), newer);
+  EXPECT_THAT(desk.output(), Not(HasSubstr("Stored firma/clamp.")));
+  desk.expect_at_rest();
+
+  desk.run(load_clamp);
+  Model& model = desk.host().model;
+  for (const double height : {1.0, 2.0}) {
+    Frame reference;
+    reference.origin = {0, 0, height};
+    model.set_reference(desk.object("/rig/clamp.1"), reference);
+    desk.run("StoreDynStandardPart (pick \"/rig/clamp.1\") ok");
+    EXPECT_THAT(read_file(desk.files() / entry),
+                HasSubstr("(reference :origin (0 0 " + print_number(height) + "))"));
+  }
+}
+
+// The two ways in which a store replaces an entry that stands, each with a change: the clamp goes
+// back into its entry after it was loaded and moved, and the workplane "cut" replaces the
+// extrusion that it is stored into. `newer` is what another host stores there.
+struct Replacing {
+  std::string path;
+  std::string before;
+  std::string load;
+  std::string store;
+  std::string stored;
+  std::string newer;
+};
+const Replacing replacings[] = {
+    {"firma/clamp", hand_written_clamp, load_clamp, "StoreDynStandardPart (pick \"/rig/clamp\") ok",
+     "(reference :origin (0 0 1))", "(part \"clamp\" (relations \"l = 12\"))\n"},
+    {"firma/edge", "(extrusion \"edge\" (profile (0 0) (9 0) (0 -8)))\n", "",
+     "StoreWpExtrusion :wp (pick \"/cut\") :gr (choose \"firma/edge\") ok", "(0 -9)",
+     "(extrusion \"edge\" (profile (0 0) (7 0) (0 7)))\n"},
+};
+
+// The desk, with the entry as it is before and its part loaded and moved. Gives the entry's file.
+Path prepare(Desk& desk, const Replacing& replacing) {
+  Path file = desk.files().write("home/catalog/" + replacing.path + ".entry", replacing.before);
+  if (!replacing.load.empty()) {
+    desk.run(replacing.load);
+    Frame reference;
+    reference.origin = {0, 0, 1};
+    desk.host().model.set_reference(desk.object("/rig/clamp"), reference);
+  }
+  return file;
+}
+
+// Another host that stores the entry while this one replaces it, after this one looked at it,
+// waits for the entry's lock as every store does: it never stores in between, to be written over
+// without a word.
+TEST(Store, AnEntryIsReplacedUnderItsLock) {
+  for (const Replacing& replacing : replacings) {
+    SCOPED_TRACE(replacing.path);
+    Desk desk(rig_model_with("(workplane \"cut\" (profile (0 0) (9 0) (0 -9)))"), dynamic);
+    const Path file = prepare(desk, replacing);
+    bool stored_meanwhile = false;
+    desk.host().faults.hook = [&, once = true](std::string_view operation) mutable {
+      if (operation != "write file" || !std::exchange(once, false)) return;
+      const Held lock(lock_file(file), true);
+      if (lock.taken()) stored_meanwhile = write_file(file, replacing.newer, Faults{}).empty();
+    };
+    EXPECT_EQ(desk.type(replacing.store), "");
+    EXPECT_FALSE(stored_meanwhile) << "another host stored the entry, which was then written over";
+    EXPECT_THAT(read_file(file), HasSubstr(replacing.stored));
+    EXPECT_THAT(desk.output(), HasSubstr("Stored " + replacing.path + "."));
+  }
+}
+
+// Where another host holds the entry's lock, nothing is stored, and the error says so and what to
+// do.
+TEST(Store, AnEntryThatAnotherHostKeepsLockedIsLeftAndSaidSo) {
+  Desk desk(rig_model, dynamic);
+  const Path file = prepare(desk, replacings[0]);
+  const Held lock(lock_file(file));
+  EXPECT_THAT(desk.type(replacings[0].store),
+              testing::MatchesRegex("[^\n]*clamp.entry: cannot be changed now: another host or "
+                                    "process has held its lock [^\n]* for 5 seconds, so nothing "
+                                    "is stored, and the model keeps what was to be stored: store "
+                                    "it again once that one is done\n"));
+  EXPECT_EQ(read_file(file), replacings[0].before);
+  EXPECT_THAT(desk.output(), Not(HasSubstr("Stored firma/clamp.")));
+  desk.expect_at_rest();
 }
 
 TEST(Store, TheDynamicDialogEndsInSilenceWithoutItsModule) {

@@ -121,10 +121,19 @@ class Library : public Interface {
   // Stores the object as an entry, and closes the icon window. Fails for another kind of object,
   // a group that does not exist, a name that is no base name, a group that may not be changed, and
   // a catalogue that is gone; these checks, the refusal of a name that exists among them, come
-  // first. An entry that would be replaced by what it holds already is not written: the same text
-  // in the host's entry format, or, for a host whose entries are no text, an entry that its own
-  // store finds equal in all that it stores of it (the object's contents, name, icon and
-  // attributes), not merely the same name.
+  // first. An entry that would be replaced by what it holds already is not written, and one that
+  // may not be written is then no error: what it holds is compared, not its text, so an entry
+  // written by hand, with comments or numbers spelled otherwise (-8.0 for -8), stays as it is; for
+  // a host whose entries are no text, an entry that its own store finds equal in all that it
+  // stores of it (the object's contents, name, icon and attributes), not merely the same name.
+  // A part that goes back into the entry that it was loaded from (`overwrite`) is refused, and the
+  // error says why and what to do, where that entry was stored anew since the load, as by another
+  // host: a newer design is never overwritten without a word. Once this host has stored the part
+  // there, the part counts as loaded from what it stored, also in a later session of its model.
+  // An entry is replaced under a lock that every host which replaces it takes, with these checks
+  // made inside it on the entry as it then stands, so that another host's store of it at the same
+  // moment is never written over; where another holds the lock too long, nothing is stored, and
+  // the error says so and to store it again.
   virtual void kx_catalog_save(const SaveRequest& request) = 0;
   // Whether only the company's own groups may be changed.
   virtual bool kx_catalog_inq_modifications_only_for_company() = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 
 #include "standin/addon/sample.h"
@@ -257,10 +258,13 @@ std::string CatalogFiles::actual_path(const std::string& path) const {
 }
 
 Value CatalogFiles::read_entry(const std::string& path, int depth) const {
+  return read_entry(path, [&] { return read_form(entry_file(path), depth); });
+}
+
+Value CatalogFiles::read_entry(const std::string& path, const std::function<Value()>& read) const {
   if (is_entry(path)) {
-    const Path file = entry_file(path);
     try {
-      return read_form(file, depth);
+      return read();
     } catch (const ReadFailure&) {
       throw;
     } catch (const Error& error) {
@@ -272,20 +276,21 @@ Value CatalogFiles::read_entry(const std::string& path, int depth) const {
   throw Error("the catalogue has no entry " + print_brief(path) + "; (catalog) lists what it has");
 }
 
-// An entry that holds the text already is left as it is, with its owner and mode.
-std::string CatalogFiles::write_entry(const std::string& path, const std::string& text) const {
-  const Path file = entry_file(path);
-  try {
-    if (read_file(file) == text) return {};
-  } catch (const Error&) {
-    // Written, which says what is wrong.
-  }
-  return write_file(file, text, faults_);
-}
-
 std::optional<std::string> CatalogFiles::create_entry(const std::string& path,
                                                       const std::string& text) const {
   return create_file(entry_file(path), text, faults_);
+}
+
+CatalogFiles::Change::Change(const CatalogFiles& files, const std::string& path)
+    : files_(files), path_(path), lock_(files.entry_file(path)), landing_(files.entry_file(path)) {}
+
+Value CatalogFiles::Change::read() const {
+  return files_.read_entry(path_, [&] { return read_form(landing_); });
+}
+
+std::string CatalogFiles::Change::write(const std::string& text) const {
+  return write_file(
+      landing_, [&](std::ostream& out) { out << text; }, files_.faults_);
 }
 
 // Each folder is read whole and closed before the next is opened, so that a deep catalogue needs

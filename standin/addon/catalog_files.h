@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -41,12 +42,29 @@ class CatalogFiles {
   // Fails when there is no such entry, or its text is no form. Lists nested deeper than `depth`
   // are checked and left out.
   Value read_entry(const std::string& path, int depth = std::numeric_limits<int>::max()) const;
-  // Gives a warning as `write_file` does. Writes nothing where the entry holds the text already.
-  [[nodiscard]] std::string write_entry(const std::string& path, const std::string& text) const;
   // Nothing, with nothing written, when the catalogue has the entry already; otherwise a warning
   // as `write_file` gives it.
   [[nodiscard]] std::optional<std::string> create_entry(const std::string& path,
                                                         const std::string& text) const;
+
+  // The one way to replace an entry that stands: under its lock, which other hosts that store it
+  // take too, and through its folder held open, so that what is read through it is what is then
+  // written over. Fails as `FileLock` does, with `LockHeld` where another host holds the lock.
+  class Change {
+   public:
+    Change(const CatalogFiles& files, const std::string& path);
+
+    // As `read_entry` reads it.
+    Value read() const;
+    // Gives a warning as `write_file` does.
+    [[nodiscard]] std::string write(const std::string& text) const;
+
+   private:
+    const CatalogFiles& files_;
+    std::string path_;
+    FileLock lock_;
+    Landing landing_;
+  };
 
   // All that lies below the group, sorted; an empty group is the whole catalogue. Fails when the
   // group itself cannot be read; a folder below it that cannot be read is an item with an error.
@@ -54,6 +72,7 @@ class CatalogFiles {
 
  private:
   void require_folder() const;
+  Value read_entry(const std::string& path, const std::function<Value()>& read) const;
   Path resolve(const std::string& path, const char* ending) const;
 
   Path root_;

@@ -33,12 +33,25 @@ Value read_outline(const CatalogFiles& files, const std::string& path) {
              : head;
 }
 
+// Numbers are the same where their values are, however each was written, as -8 and -8.0.
+bool same_content(const Value& one, const Value& other) {
+  if (one.number() && other.number()) return *one.number() == *other.number();
+  if (one.items().empty() || other.items().empty()) return one == other;
+  return std::ranges::equal(one.items(), other.items(), same_content);
+}
+
 }  // namespace
 
 Entry::Entry(const CatalogFiles& files, const std::string& path, Reading reading)
-    : path_(path),
-      source_(files.entry_file(path).string()),
-      form_(reading == Reading::whole ? files.read_entry(path) : read_outline(files, path)) {
+    : Entry(path, files.entry_file(path).string(),
+            reading == Reading::whole ? files.read_entry(path) : read_outline(files, path),
+            reading) {}
+
+Entry::Entry(const CatalogFiles& files, const CatalogFiles::Change& change, const std::string& path)
+    : Entry(path, files.entry_file(path).string(), change.read(), Reading::whole) {}
+
+Entry::Entry(std::string path, std::string source, Value form, Reading reading)
+    : path_(std::move(path)), source_(std::move(source)), form_(std::move(form)) {
   try {
     Form form(form_, source_);
     if (form.head() == "table") {
@@ -115,18 +128,41 @@ Value Entry::instance_form(const Value& parameter) const {
   return row == rows_.end() ? form_ : row->form;
 }
 
-// The label lets a saved model share its contents with later loads. It ends in a checksum, so that
-// an entry which has been stored anew does not pass for the old one.
-Node Entry::instantiate(Model& model, const Value& parameter) const {
-  const Value form = instance_form(parameter);
+std::string Entry::label_of(const std::string& path, const Value& form) {
   const std::string text = print(form);
   const uLong checksum = crc32_z(0, reinterpret_cast<const Bytef*>(text.data()), text.size());
-  const std::string row = parameter.text() ? " " + *parameter.text() : "";
+  return path + "@" + std::to_string(checksum);
+}
 
-  Node node =
-      read_instance(model, Form(form, source_), path_ + row + "@" + std::to_string(checksum));
+// The label lets a saved model share its contents with later loads, and tells the store which
+// text of the entry a part came from.
+Node Entry::instantiate(Model& model, const Value& parameter) const {
+  const Value form = instance_form(parameter);
+  const std::string row = parameter.text() ? " " + *parameter.text() : "";
+  Node node = read_instance(model, Form(form, source_), label_of(path_ + row, form));
   node.situation = {};
   return node;
+}
+
+// The entry is printed as a store prints what it holds, which drops what only its text had, and
+// the two are then compared as forms, number by number. A store gives the part itself no frame,
+// situation or attributes, so an entry that gives it any holds more than a store writes.
+bool Entry::holds(const std::string& text) const {
+  const std::string name = form_.at(1).text_or_empty();
+  std::string held;
+  if (type_ == Type::extrusion) {
+    held = print_extrusion(name, profile_);
+  } else if (type_ == Type::part) {
+    Model scratch(Model::Use::check);
+    Node node = read_instance(scratch, Form(form_, source_), {});
+    if (node.frame != Frame() || node.situation || node.attributes) return false;
+    held = print_instance(scratch, scratch.create(Model::root(), std::move(node)), name);
+  } else {
+    return false;
+  }
+  const std::optional<Value> stored = read_only_datum(held, source_);
+  const std::optional<Value> wanted = read_only_datum(text, source_);
+  return stored && wanted && same_content(*stored, *wanted);
 }
 
 std::string print_extrusion(const std::string& name, const Value& profile) {

@@ -21,6 +21,8 @@ class Entry {
   enum class Reading { whole, outline };
 
   Entry(const CatalogFiles& files, const std::string& path, Reading reading = Reading::whole);
+  // The entry whole, as a change of it reads it.
+  Entry(const CatalogFiles& files, const CatalogFiles::Change& change, const std::string& path);
 
   Type type() const { return type_; }
   // What `(choose)` needs after the path, for a person.
@@ -29,8 +31,19 @@ class Entry {
   Value parameter(std::span<const Value> given) const;
   // A node for the tree. Loads with the same parameter share their contents.
   Node instantiate(Model& model, const Value& parameter) const;
+  // What a stored part's contents are labelled when loaded from the entry as it is now.
+  std::string label() const { return label_of(path_, form_); }
+  // Whether storing the text would leave the entry holding what it holds: the same part or
+  // profile, whatever its comments, its layout, its labels or the spelling of its numbers.
+  bool holds(const std::string& text) const;
+
+  // The label of what an entry holds, made of its path and a checksum of its form, so that an
+  // entry which has been stored anew does not pass for the old one.
+  static std::string label_of(const std::string& path, const Value& form);
 
  private:
+  Entry(std::string path, std::string source, Value form, Reading reading);
+
   struct Row {
     std::string name;
     Value form;

@@ -1,6 +1,7 @@
 #include "standin/addon/part_library.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "standin/addon/catalog_browser.h"
 #include "standin/addon/entry.h"
@@ -36,6 +37,14 @@ Error already_there(const CatalogFiles& files, const std::string& path,
                print_brief(path) + ", so nothing is stored: " + remedy);
 }
 
+// A store replaces only an entry of the kind that it stores, a stored part or an extrusion.
+void require_kind(const Entry& entry, const std::string& path, bool part) {
+  if (part && entry.type() != Entry::Type::part)
+    throw Error(print_brief(path) + " is not a stored part");
+  if (!part && entry.type() != Entry::Type::extrusion)
+    throw Error(print_brief(path) + " is not an extrusion");
+}
+
 }  // namespace
 
 void PartLibrary::kx_catalog_save(const SaveRequest& request) {
@@ -56,14 +65,53 @@ void PartLibrary::kx_catalog_save(const SaveRequest& request) {
                                         : print_instance(host_.model, request.object, name);
   // Another host may store the same name at the same moment; one of them does.
   if (request.overwrite) {
-    if (const std::string note = files_.write_entry(path, text); !note.empty())
-      host_.terminal.warn(note);
+    replace_entry(path, text, request.object);
   } else if (const std::optional<std::string> note = files_.create_entry(path, text); !note) {
     throw already_there(files_, path, request);
   } else if (!note->empty()) {
     host_.terminal.warn(*note);
   }
   host_.terminal.display("Stored " + path + ".");
+}
+
+// An entry is written only where what it holds changes, so one written by hand stays as it is;
+// where nothing changes, no lock is taken, and an entry that may not be written is no error. Else
+// the entry is read again under its lock, since another host may have stored it meanwhile, and
+// written through what it was read by. It is replaced only by what is of its kind, and by a part
+// only while it holds what it held at the part's load: another host's newer design is not undone
+// without a word. The part then counts as loaded from what the entry holds, so that it can be
+// stored there again.
+void PartLibrary::replace_entry(const std::string& path, const std::string& text, Object object) {
+  Model& model = host_.model;
+  const bool part = !model.node(object).profile;
+  const auto loaded_from = [&](const std::string& label) {
+    if (part) model.relabel_contents(model.node(object).contents, label);
+  };
+  if (const Entry stands(files_, path); stands.holds(text)) return loaded_from(stands.label());
+
+  std::optional<CatalogFiles::Change> change;
+  try {
+    change.emplace(files_, path);
+  } catch (const LockHeld& error) {
+    throw Error(error.held() +
+                ", so nothing is stored, and the model keeps what was to be stored: store it again "
+                "once that one is done");
+  }
+  const Entry stands(files_, *change, path);
+  if (stands.holds(text)) return loaded_from(stands.label());
+  require_kind(stands, path, part);
+  if (part) {
+    const std::string& loaded = model.contents(object).label;
+    if (loaded.starts_with(path + "@") && loaded != stands.label()) {
+      throw Error(print_brief(path) +
+                  " was stored anew after the part was loaded from it, so nothing is stored over "
+                  "it: load it again to work on what it holds now, store the part into another "
+                  "group, or " +
+                  rename_in_a_file);
+    }
+  }
+  if (const std::string note = change->write(text); !note.empty()) host_.terminal.warn(note);
+  loaded_from(Entry::label_of(path, read_only_datum(text, path).value()));
 }
 
 std::string PartLibrary::new_entry(const SaveRequest& request) {
@@ -87,16 +135,14 @@ std::string PartLibrary::existing_entry(const SaveRequest& request) {
     // Asking for a group says what is wrong with a path that is neither.
     if (!files_.is_entry(request.group) && !files_.is_group(request.group))
       throw Error("the catalogue has no group or extrusion " + print_brief(request.group));
-    if (Entry(files_, request.group).type() != Entry::Type::extrusion)
-      throw Error(print_brief(request.group) + " is not an extrusion");
+    require_kind(Entry(files_, request.group), request.group, false);
     return request.group;
   }
 
   std::string origin = host_.model.node(request.object).attributes.at(0).text_or_empty();
   if (parent_group(origin) != request.group)
     throw Error("the part did not come from the group " + print_brief(request.group));
-  if (Entry(files_, origin).type() != Entry::Type::part)
-    throw Error(print_brief(origin) + " is not a stored part");
+  require_kind(Entry(files_, origin), origin, true);
   return origin;
 }
 

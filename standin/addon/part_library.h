@@ -32,6 +32,7 @@ class PartLibrary : public Library {
  private:
   std::string new_entry(const SaveRequest& request);
   std::string existing_entry(const SaveRequest& request);
+  void replace_entry(const std::string& path, const std::string& text, Object object);
 
   Host& host_;
   const Settings& settings_;

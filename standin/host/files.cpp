@@ -152,11 +152,14 @@ File create_temporary(int folder, const Path& directory, Path& temporary, mode_t
 }
 
 // A pipe would keep the program waiting for a writer, and a device can give data without end, so
-// only a regular file is read. The open itself does not wait.
+// only a regular file is read. The open itself does not wait. The file is the path, or the name in
+// the open `folder` that the path names.
 class InputFile : public std::streambuf {
  public:
-  explicit InputFile(const Path& path)
-      : path_(path), file_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
+  explicit InputFile(const Path& path, int folder = AT_FDCWD, const char* name = nullptr)
+      : path_(path),
+        file_(openat(folder, name ? name : path.c_str(),
+                     O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
     if (file_.get() < 0) fail_to_read(path);
     struct stat status {};
     if (fstat(file_.get(), &status) != 0) fail_to_read(path);
@@ -420,23 +423,38 @@ std::optional<FileState> state_of(const Path& path) {
                    .changed = nanoseconds(status.st_ctim)};
 }
 
-std::string read_file(const Path& path) {
-  InputFile file(path);
+namespace {
+
+std::string read_whole(InputFile&& file) {
   std::string contents;
   for (std::string_view block = file.next(); !block.empty(); block = file.next()) contents += block;
   return contents;
 }
 
-// Streamed, so that the file's text is never held whole beside its form.
-Value read_form(const Path& path, int depth, SourceText* source_text) {
-  InputFile file(path);
+// Streamed, so that the file's text is never held whole beside its form. Only a file without a
+// form is read again, and it holds nothing but comments and blank space.
+Value read_form(const Path& path, int folder, const char* name, int depth,
+                SourceText* source_text) {
+  InputFile file(path, folder, name);
   std::istream input(&file);
   const std::optional<Value> form = read_only_datum(input, path.string(), depth, source_text);
-  // Only a file without a form is read again, and it holds nothing but comments and blank space.
-  if (!form && read_file(path).find_first_not_of(" \t\n\r\f\v") != std::string::npos)
+  if (!form && read_whole(InputFile(path, folder, name)).find_first_not_of(" \t\n\r\f\v") !=
+                   std::string::npos)
     throw Error(path.string() + ":1: the file holds no form, only comments and blank space");
   if (!form) throw Error(path.string() + ":1: the file is empty");
   return *form;
+}
+
+}  // namespace
+
+std::string read_file(const Path& path) { return read_whole(InputFile(path)); }
+
+Value read_form(const Path& path, int depth, SourceText* source_text) {
+  return read_form(path, AT_FDCWD, nullptr, depth, source_text);
+}
+
+Value read_form(const Landing& landing, int depth) {
+  return read_form(landing.path(), landing.folder(), landing.name().c_str(), depth, nullptr);
 }
 
 std::string write_file(const Path& path, std::string_view contents, const Faults& faults) {
@@ -624,20 +642,58 @@ std::string home_not_writable(const Path& folder, int cause, const std::string& 
 
 namespace {
 
+// Whether the system counts the user a member of the group, also as their own group; false for a
+// user that it does not know.
+bool is_member(uid_t user, gid_t group) {
+  passwd entry{};
+  passwd* found = nullptr;
+  std::array<char, 4096> text{};
+  if (getpwuid_r(user, &entry, text.data(), text.size(), &found) != 0 || !found) return false;
+  std::vector<gid_t> groups(64);
+  for (int count = static_cast<int>(groups.size());;) {
+    const int listed = getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count);
+    if (listed >= 0)
+      return std::ranges::find(groups.begin(), groups.begin() + listed, group) !=
+             groups.begin() + listed;
+    if (count <= static_cast<int>(groups.size())) return false;
+    groups.resize(static_cast<std::size_t>(count));
+  }
+}
+
+// Whoever may write the file must be able to open its lock, for reading and writing. The lock has
+// the file's mode, and each class of users that may write the file may open it. Where the lock
+// could not be given the file's owner or group, those who write the file as them reach the lock
+// through another class: its owner through the lock's group where they are a member of it, and
+// else, as the members of the file's group do, through its others. Root opens any file, and needs
+// none.
+mode_t lock_mode(const struct stat& file, const struct stat& lock) {
+  constexpr mode_t owner = S_IRUSR | S_IWUSR;
+  constexpr mode_t group = S_IRGRP | S_IWGRP;
+  constexpr mode_t others = S_IROTH | S_IWOTH;
+  mode_t mode = (file.st_mode & 0666) | owner;
+  if ((file.st_mode & S_IWUSR) != 0 && file.st_uid != 0 && lock.st_uid != file.st_uid)
+    mode |= is_member(file.st_uid, lock.st_gid) ? group : others;
+  if ((file.st_mode & S_IWGRP) != 0) mode |= lock.st_gid == file.st_gid ? group : others;
+  if ((file.st_mode & S_IWOTH) != 0) mode |= others;
+  return mode;
+}
+
 // Whoever may write the file may take its lock, also in a home that a group of users shares: the
-// lock gets the file's group and mode, and its owner where the user may give it. It is made so
-// under another name and then put in place, since until then it has its maker's umask, which may
-// let no one else open it. Fails with EEXIST where another host put its own in place first.
+// lock gets the file's group, and its owner where the user may give it, and a mode that lets the
+// file's writers open it. It is made so under another name and then put in place, since until
+// then it has its maker's umask, which may let no one else open it. Fails with EEXIST where
+// another host put its own in place first.
 int make_lock(const Path& lock, const Path& target, const Path& file) {
   Path temporary;
   const int made = open_temporary(folder_of(lock), temporary);
   if (made < 0) return -1;
   struct stat locked {};
+  struct stat given {};
   if (lstat(target.c_str(), &locked) == 0) {
-    // Where they cannot be given, one who cannot open the lock is told the remedy.
+    // Where they cannot be given, the mode lets the file's writers in through another class.
     [[maybe_unused]] const int grouped = fchown(made, static_cast<uid_t>(-1), locked.st_gid);
     [[maybe_unused]] const int owned = fchown(made, locked.st_uid, static_cast<gid_t>(-1));
-    fchmod(made, (locked.st_mode & 0666) | S_IRUSR | S_IWUSR);
+    if (fstat(made, &given) == 0) fchmod(made, lock_mode(locked, given));
   }
   bool placed = false;
   try {
@@ -654,15 +710,30 @@ int make_lock(const Path& lock, const Path& target, const Path& file) {
   return -1;
 }
 
+// Whether a write would replace the file, as `write_file` decides it: one without any write bit is
+// read-only, also for root.
+bool may_write(const Path& target, fs::perms permissions) {
+  constexpr fs::perms writable =
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  return (permissions & writable) != fs::perms::none && access(target.c_str(), W_OK) == 0;
+}
+
 }  // namespace
 
 FileLock::FileLock(const Path& file) {
   const Path target = destination(file);
-  // Nothing is written to what is no regular file, so that needs no lock, and gets no lock file
-  // beside it.
+  // Nothing is written to what is no regular file, nor to a file that this user may not write, so
+  // these need no lock, and get no lock file beside them: one made by a user who may not write the
+  // file would be theirs, and its writers could not open it. What would be written is refused
+  // where it is written, and that names the file. Where the folder may not be written either, the
+  // lock's own error says so, and what to do.
   std::error_code ignored;
   const fs::file_status status = fs::symlink_status(target, ignored);
   if (fs::exists(status) && !fs::is_regular_file(status)) return;
+  if (fs::exists(status) && !may_write(target, status.permissions()) &&
+      access(folder_of(target).c_str(), W_OK | X_OK) == 0) {
+    return;
+  }
 
   const Path lock = lock_file(file);
   descriptor_ = open(lock.c_str(), O_RDWR | O_CLOEXEC);

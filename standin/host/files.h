@@ -134,6 +134,8 @@ class Landing {
   std::string name_;
   int folder_ = -1;
 };
+// As `read_form` reads the path, from the folder that is held open.
+Value read_form(const Landing& landing, int depth = std::numeric_limits<int>::max());
 // As `write_file` writes the path, in the folder that is held open.
 [[nodiscard]] std::string write_file(const Landing& landing, const Writer& write,
                                      const Faults& faults);
@@ -180,6 +182,8 @@ void remove_stale_temporaries(const Path& folder, bool below);
 // which network file systems share between hosts and which ends with the process that held it.
 // It belongs to this object, not to the process, so another object in the same process waits for
 // it as another process does. Fails after some seconds when another holds it, with `LockHeld`.
+// A file that this user may not write, in a folder that they may, is left unlocked, and no lock
+// file is made for it: nothing can be written to it, and what would be is refused by the write.
 class FileLock {
  public:
   explicit FileLock(const Path& file);

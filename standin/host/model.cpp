@@ -774,6 +774,16 @@ void Model::label_contents(ContentsId id, std::string label) {
   contents_[id].label = std::move(label);
 }
 
+void Model::relabel_contents(ContentsId id, std::string label) {
+  if (labels_.contains(label)) return;
+  auto entry = entry_of<decltype(labels_)>(label, id);
+  make_room(labels_, labels_.size() + 1);
+  if (const auto old = labels_.find(contents_[id].label); old != labels_.end() && old->second == id)
+    labels_.erase(old);
+  labels_.insert(std::move(entry));
+  contents_[id].label = std::move(label);
+}
+
 std::optional<ContentsId> Model::find_contents(const std::string& label) const {
   const auto found = labels_.find(label);
   return found == labels_.end() ? std::nullopt : std::optional(found->second);

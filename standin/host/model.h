@@ -216,6 +216,9 @@ class Model {
   ContentsId add_contents(NodeKind kind);
   // Without a label it gets a new one.
   void label_contents(ContentsId id, std::string label = {});
+  // Gives labelled contents another label, as once they are what it names; they keep theirs where
+  // other contents bear that one already.
+  void relabel_contents(ContentsId id, std::string label);
   std::optional<ContentsId> find_contents(const std::string& label) const;
   Contents& contents(ContentsId id) { return contents_[id]; }
   const Contents& contents(ContentsId id) const { return contents_[id]; }
