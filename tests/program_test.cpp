@@ -92,6 +92,19 @@ struct Program : testing::Test {
     return user;
   }
 
+  // A home with an extrusion, a favourite and the defaults stored, and a model whose profile
+  // differs from the stored one, so that each change that follows writes something: one that
+  // changes nothing writes nothing.
+  void store_a_home_to_change() {
+    files.write("model", "(model (workplane \"sketch\" (profile (0 0) (20 0) (0 20))))");
+    ASSERT_EQ(run("--home home --model model",
+                  "DefaultsStandardPart :use-din ok\n"
+                  "StoreWpExtrusion :wp (pick \"/sketch\") :gr \"firma\" ok\n"),
+              0);
+    files.write("home/favorites.lisp", "(favorites \"firma/bolt\")");
+    files.write("model", "(model (workplane \"sketch\" (profile (0 0) (30 0) (0 30))))");
+  }
+
   Scratch files;
   Path program = BUILD_DIR "/catalog-host";
   std::string standard_input = "<input";  // its redirection
@@ -419,14 +432,7 @@ TEST_F(Program, TheRescuedModelIsItsOwnersAlone) {
 // names the cause and what to do.
 TEST_F(Program, SaysWhereAStickyFolderStopsAWrite) {
   if (geteuid() != 0) GTEST_SKIP() << "only root may become another user";
-  files.write("model", "(model (workplane \"sketch\" (profile (0 0) (20 0) (0 20))))");
-  ASSERT_EQ(run("--home home --model model",
-                "DefaultsStandardPart :use-din ok\n"
-                "StoreWpExtrusion :wp (pick \"/sketch\") :gr \"firma\" ok\n"),
-            0);
-  files.write("home/favorites.lisp", "(favorites \"firma/bolt\")");
-  // Each change changes what it writes, since one that changes nothing writes nothing.
-  files.write("model", "(model (workplane \"sketch\" (profile (0 0) (30 0) (0 30))))");
+  ASSERT_NO_FATAL_FAILURE(store_a_home_to_change());
   files.write("shared/other.lisp", "(model)");
   fs::create_directories(files / "temporary");
   const AsAUser user = open_to_others();
@@ -960,15 +966,8 @@ TEST_F(Program, SaysWhatToDoWithAHomeThatItMayNotWrite) {
 TEST_F(Program, AChangeKeepsTheGroupOfTheFilesThatItReplaces) {
   if (geteuid() != 0) GTEST_SKIP() << "only root may give files another group";
   constexpr gid_t office = 4242;  // nobody's second group, and no one else's
-  files.write("model", "(model (workplane \"sketch\" (profile (0 0) (20 0) (0 20))))");
-  ASSERT_EQ(run("--home home --model model",
-                "DefaultsStandardPart :use-din ok\n"
-                "StoreWpExtrusion :wp (pick \"/sketch\") :gr \"firma\" ok\n"),
-            0);
-  files.write("home/favorites.lisp", "(favorites \"firma/bolt\")");
+  ASSERT_NO_FATAL_FAILURE(store_a_home_to_change());
   fs::remove(files / "home/.store.lisp.lock");
-  // Each change changes what it writes, since one that changes nothing writes nothing.
-  files.write("model", "(model (workplane \"sketch\" (profile (0 0) (30 0) (0 30))))");
   const AsAUser user = open_to_others();
   constexpr uid_t nobody = AsAUser::nobody;
   const auto give = [&](const std::string& name, uid_t owner, gid_t group, mode_t mode) {
