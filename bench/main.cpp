@@ -82,7 +82,7 @@ void replacements(int count, std::ostream& model, std::ostream& script) {
 // A thousand parts with a hole each, so that every load also looks for hole patterns in them.
 void cancelled_loads(int count, std::ostream& /*model*/, std::ostream& script) {
   const Path group = directory / "home/catalog/bench";
-  make_directories(group);
+  std::filesystem::create_directories(group);
   std::ofstream entry(group / "thousand.entry");
   entry << "(assembly \"thousand\"\n";
   for (int i = 0; i < 1000; ++i) {
@@ -261,7 +261,7 @@ void print_table() {
   std::printf("| work | measured | goal |\n|---|---|---|\n");
   std::printf("| start, activate, end | %.1f ms | under 20 ms |\n", run(nothing, 0).milliseconds);
   // The store is read at the start and at each OK, and written whole by each OK that changes it.
-  make_directories(directory / "home");
+  std::filesystem::create_directories(directory / "home");
   other_records(10'000);
   const double started = run(nothing, 0).milliseconds;
   const double ok = (run(defaults_oks, 10, 3).milliseconds - started) / 10;
@@ -336,7 +336,7 @@ void print_table() {
 
 int main() {
   try {
-    make_directories(directory);
+    std::filesystem::create_directories(directory);
     print_table();
     std::filesystem::remove_all(directory);
   } catch (const std::exception& error) {
