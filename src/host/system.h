@@ -73,6 +73,17 @@ class System : public Interface {
 // field that keeps the stored value where the store lacks it stays missing, and is not written as
 // NIL; a field that a change itself gives, NIL among them, is written as it gives it. No record is
 // not a NIL record: a NIL record set where none is stored is written, and read back as NIL.
+//
+// "Read or wrote it last" is the whole store as this host last read it or wrote it, by whichever
+// call, not each record apart. What is left is said when the write is made, by the errors below,
+// and not where that write then fails: it is said by the write that is made at last. A write kept
+// for later is said to be kept at each call that keeps it, whatever the cause, a held lock too;
+// only a cause that stays, as a store that stays damaged or that still may not be read, is said
+// once, until the store reads again. The host's own to choose, which the module never sees: where
+// and in which form the records lie (a store with no file holds no records), where its lock lies,
+// how long a write waits for it (more than 1 s; the stand-in waits 5 s), and whether a file is
+// replaced or written in place; two hosts share a store only where they agree on these, so a
+// store that several builds of a host share is of one form.
 class PersistentData : public Interface {
  public:
   // The record as it stands in the store now, read afresh: also one that another host wrote after
@@ -170,7 +181,7 @@ class PersistentData : public Interface {
   // writes nothing.
   //
   // A record that cannot be written now (another host holds the store, or it cannot be read or
-  // written for a passing cause) may be kept to be written later, as by `vn_set_persistent_data`:
+  // written, for whatever cause) may be kept to be written later, as by `vn_set_persistent_data`:
   // the host then keeps `change`, makes it again to the record as it stands when it is written, by
   // the same rule, and, until then, `vn_get_persistent_data` gives what it makes of the stored
   // record. So `change` may run more than once, also after this call has returned, while the host
@@ -197,8 +208,9 @@ class PersistentData : public Interface {
   virtual bool offer_persistent_data(const std::string& application, const std::string& key,
                                      Value record) = 0;
   // Why the records could not be read when they were last read, as for a damaged file or one that
-  // may not be read now: the text that was shown to the user, which names the file and the
-  // remedy. Empty when they were read, so that a missing record is not there.
+  // may not be read now: the text that the host shows the user for it, which names the file and
+  // the remedy, also where it showed nothing, as for an offer. Empty when they were read, so that
+  // a missing record is not there.
   virtual std::optional<std::string> read_failure() = 0;
 };
 
