@@ -879,9 +879,9 @@ TEST(SharedHome, ADefaultsOkWritesOnlyWhatItsUserChanged) {
   }
 }
 
-// Another application's record is written back as it stood when this module changes its own, with
-// a comment inside it and each number that this module could not hold as it is; one that no real
-// holds damages nothing.
+// Another application's record is written back as it stood, and where it stood, when this module
+// changes its own, with a comment inside it and each number that this module could not hold as it
+// is; one that no real holds damages nothing.
 TEST(SharedHome, AnotherApplicationsRecordIsWrittenBackAsItStood) {
   const std::string own =
       "(:default_material \"steel\" :message_unknown_material t :exact_models nil :standards "
@@ -898,7 +898,7 @@ TEST(SharedHome, AnotherApplicationsRecordIsWrittenBackAsItStood) {
     make_home(files);
     std::string store =
         "(store\n  (record \"ALL\" \"KX-CATALOG-MAIN-DS\" (:size (:width 730 :height 650)))\n";
-    store.append("  (record \"Other\" \"numbers\" ").append(other).append(")\n");
+    store.append("  (record \"Zeta\" \"numbers\" ").append(other).append(")\n");
     store.append("  (record \"Quorvantis\" \"Quorvantis_standard_parts\" ")
         .append(own)
         .append("))\n");

@@ -1,6 +1,7 @@
 #include "standin/host/persistent_store.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "standin/host/form.h"
@@ -96,18 +97,25 @@ PersistentStore::Records PersistentStore::read() {
 // there, so that what nobody changed, as another application's record, stays as it stood.
 std::string PersistentStore::print_records(const Records& records) const {
   const List& read = last_read_.items();
-  std::map<Name, std::size_t> read_at;
-  for (std::size_t at = 1; at < read.size(); ++at)
-    read_at[{*read[at].at(1).text(), *read[at].at(2).text()}] = at;
   std::string text = "(store";
-  for (const auto& [name, value] : records) {
+  const auto add = [&](const Name& name, const Value& value, std::size_t at) {
     text += "\n  ";
-    const auto found = read_at.find(name);
-    if (found != read_at.end() && read[found->second].at(3) == value) {
-      text += last_text_.element(found->second);
+    if (at < read.size() && read[at].at(3) == value) {
+      text += last_text_.element(at);
     } else {
       text += print(List{Symbol{"record"}, name.first, name.second, value});
     }
+  };
+  // The records that were read stay in the file's order, where another program may have put them;
+  // only those that are new follow.
+  std::set<Name> written;
+  for (std::size_t at = 1; at < read.size(); ++at) {
+    const Name name{*read[at].at(1).text(), *read[at].at(2).text()};
+    const auto found = records.find(name);
+    if (found != records.end() && written.insert(name).second) add(name, found->second, at);
+  }
+  for (const auto& [name, value] : records) {
+    if (!written.contains(name)) add(name, value, read.size());
   }
   return text += ")\n";
 }
