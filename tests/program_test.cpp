@@ -419,9 +419,9 @@ TEST_F(Program, TheRescuedModelIsItsOwnersAlone) {
   EXPECT_THAT(text("errors"),
               HasSubstr("error: saved.lisp: cannot be written: it is a directory; the model of "
                         "this session is not saved: the size limit of files (ulimit -f) stopped "
-                        "it in " +
+                        "its write to a new file in " +
                         (files / "temporary").string() +
-                        " as well; raise the limit (ulimit -f unlimited), or ask an administrator "
+                        "; raise the limit (ulimit -f unlimited), or ask an administrator "
                         "to, and run the session again\n"));
   EXPECT_TRUE(fs::is_empty(files / "temporary"));
 }
@@ -1121,6 +1121,46 @@ TEST_F(Program, AUserWhoMayNotWriteAFileLeavesNoLockBehind) {
   }
 }
 
+// A member of a file's group may write it, but replacing it would give it to them: where its
+// owner is no member of that group, and so could no longer change it, nothing is replaced, and
+// the error names the owner and what would let both write it.
+TEST_F(Program, AChangeNeverShutsTheOwnerOutOfTheirFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may become another user";
+  constexpr gid_t office = 4242;     // nobody's second group
+  constexpr uid_t colleague = 4243;  // a user of no group that this machine knows
+  ASSERT_NO_FATAL_FAILURE(store_a_home_to_change());
+  const AsAUser user = open_to_others();
+  fs::permissions(files / "home", fs::perms::all);
+  const Texts shared = {"home/store.lisp", "home/favorites.lisp"};
+  std::vector<std::string> before;
+  for (const std::string& name : shared) {
+    fs::remove(files / ("home/." + fs::path(name).filename().string() + ".lock"));
+    ASSERT_EQ(chown((files / name).c_str(), colleague, office), 0) << name;
+    ASSERT_EQ(chmod((files / name).c_str(), 0664), 0) << name;
+    before.push_back(text(name));
+  }
+  const int status = run("--home home --model model",
+                         "DefaultsStandardPart :use-ansi ok\n"
+                         "RemoveFavoriteStandardPart :favorite (choose \"firma/bolt\") ok\n",
+                         [&] {
+                           user.become({office});
+                           return true;
+                         });
+  if (const std::string reason = AsAUser::reason_to_skip(status, files); !reason.empty())
+    GTEST_SKIP() << reason;
+  EXPECT_EQ(status, 1);
+  const std::string errors = text("errors");
+  for (std::size_t at = 0; at < shared.size(); ++at) {
+    const std::string& name = shared[at];
+    struct stat file {};
+    ASSERT_EQ(stat((files / name).c_str(), &file), 0) << name;
+    EXPECT_EQ(file.st_uid, colleague) << name;
+    EXPECT_EQ(text(name), before[at]) << name;
+    EXPECT_THAT(errors, HasSubstr(name + ": cannot be written: it belongs to 4243, who could no "
+                                         "longer change it once this user replaced it"));
+  }
+}
+
 // A listing holds one folder open at a time, and an entry no more than it shows of it.
 TEST_F(Program, ListsADeepCatalogueAndALargeEntryWithLittle) {
   std::string deep = "home/catalog/firma";
@@ -1178,12 +1218,11 @@ TEST_F(Program, SaysWhatItCouldNotDo) {
                   return setrlimit(RLIMIT_FSIZE, &two_blocks) == 0;
                 }),
             1);
-  EXPECT_THAT(
-      text("errors"),
-      HasSubstr("error: stdin:1: home/catalog/firma/big.entry: cannot be written: File too "
-                "large; the size limit of files (ulimit -f) stopped it, which holds for the "
-                "rest of this session: raise the limit (ulimit -f unlimited), or ask an "
-                "administrator to, and do it again in a new session\n"));
+  EXPECT_THAT(text("errors"),
+              HasSubstr("error: stdin:1: home/catalog/firma/big.entry: cannot be written: File too "
+                        "large; the size limit of files (ulimit -f) stopped it, which holds while "
+                        "this session runs: raise the limit (ulimit -f unlimited), or ask an "
+                        "administrator to, before the next session\n"));
   // No other file could take the model, since the limit holds for each of them.
   EXPECT_THAT(
       text("errors"),

@@ -93,8 +93,8 @@ std::string saved_instead(Host& host, const Options& options) {
                        "made for it";
   } catch (const FileTooLarge&) {
     return "the model of this session is not saved: the size limit of files (ulimit -f) stopped "
-           "it in " +
-           temporary_folder().string() + " as well; " + raise_the_limit;
+           "its write to a new file in " +
+           temporary_folder().string() + "; " + raise_the_limit;
   }
 }
 

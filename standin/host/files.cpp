@@ -64,9 +64,9 @@ bool size_is_limited() {
   if (cause != EFBIG) throw Error(text);
   // The limit holds for the process, so only a session started under a higher one gets past it.
   throw FileTooLarge(text, size_is_limited() ? "the size limit of files (ulimit -f) stopped it, "
-                                               "which holds for the rest of this session: raise "
-                                               "the limit (ulimit -f unlimited), or ask an "
-                                               "administrator to, and do it again in a new session"
+                                               "which holds while this session runs: raise the "
+                                               "limit (ulimit -f unlimited), or ask an "
+                                               "administrator to, before the next session"
                                              : "");
 }
 
@@ -234,6 +234,50 @@ class OutputFile : public std::streambuf {
   std::FILE* file_;
 };
 
+// Whether the system counts the user a member of the group, also as their own group; false for a
+// user that it does not know.
+bool is_member(uid_t user, gid_t group) {
+  passwd entry{};
+  passwd* found = nullptr;
+  std::array<char, 4096> text{};
+  if (getpwuid_r(user, &entry, text.data(), text.size(), &found) != 0 || !found) return false;
+  std::vector<gid_t> groups(64);
+  for (int count = static_cast<int>(groups.size());;) {
+    const int listed = getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count);
+    if (listed >= 0)
+      return std::ranges::find(groups.begin(), groups.begin() + listed, group) !=
+             groups.begin() + listed;
+    if (count <= static_cast<int>(groups.size())) return false;
+    groups.resize(static_cast<std::size_t>(count));
+  }
+}
+
+// Only an administrator can give a file back its owner: where replacing it would leave the owner
+// who may write it unable to, since they are no member of the group that it then has, or the group
+// may not write it, it is not replaced, and the error says what would let both write it.
+void refuse_to_shut_out(const Path& path, const struct stat& replaced, mode_t mode, int made) {
+  struct stat now {};
+  if ((replaced.st_mode & S_IWUSR) == 0 || replaced.st_uid == 0 || fstat(made, &now) != 0) return;
+  if ((mode & S_IWOTH) != 0 || ((mode & S_IWGRP) != 0 && is_member(replaced.st_uid, now.st_gid)))
+    return;
+  const std::string owner = user_name(replaced.st_uid);
+  std::string text = path.string();
+  text += ": cannot be written: it belongs to ";
+  text += owner;
+  text +=
+      ", who could no longer change it once this user replaced it, since only an administrator "
+      "can give a file back its owner: ask ";
+  text += owner;
+  text +=
+      " or an administrator to give it a group that both are members of, which may write it "
+      "(chgrp GROUP ";
+  text += path.string();
+  text += "; chmod g+w ";
+  text += path.string();
+  text += ")";
+  throw Error(text);
+}
+
 // The whole text, on the disk, under a temporary name in `directory` of the open `folder`, where
 // `path` is written. A file that replaces another is given the other's owner, group and mode, as
 // far as the user may give them, since a home or group that a group of users shares must stay
@@ -264,7 +308,10 @@ std::string write_temporary(int folder, const Path& directory, const Path& path,
     }
     // One who could not give the file back its owner owns it now, whose bits were the other
     // owner's: they must still read it back and change it again, as the group or others let them.
-    if (!given && made.st_uid != replaced->st_uid) *mode |= S_IRUSR | S_IWUSR;
+    if (!given && made.st_uid != replaced->st_uid) {
+      *mode |= S_IRUSR | S_IWUSR;
+      refuse_to_shut_out(path, *replaced, *mode, descriptor);
+    }
   }
   // After the change of owner, which takes the setuid and setgid bits away, and only where the
   // umask or that change left it another mode.
@@ -641,24 +688,6 @@ std::string home_not_writable(const Path& folder, int cause, const std::string& 
 }
 
 namespace {
-
-// Whether the system counts the user a member of the group, also as their own group; false for a
-// user that it does not know.
-bool is_member(uid_t user, gid_t group) {
-  passwd entry{};
-  passwd* found = nullptr;
-  std::array<char, 4096> text{};
-  if (getpwuid_r(user, &entry, text.data(), text.size(), &found) != 0 || !found) return false;
-  std::vector<gid_t> groups(64);
-  for (int count = static_cast<int>(groups.size());;) {
-    const int listed = getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count);
-    if (listed >= 0)
-      return std::ranges::find(groups.begin(), groups.begin() + listed, group) !=
-             groups.begin() + listed;
-    if (count <= static_cast<int>(groups.size())) return false;
-    groups.resize(static_cast<std::size_t>(count));
-  }
-}
 
 // Whoever may write the file must be able to open its lock, for reading and writing. The lock has
 // the file's mode, and each class of users that may write the file may open it. Where the lock
