@@ -735,6 +735,38 @@ TEST(SharedHome, AKeptChangeSaysOnlyWhatHappens) {
   }
 }
 
+// Where an earlier kept change of this session wrote a field, and a later one is left since another
+// host changed the field after it and changed it back, what stays is this session's own: the error
+// says so, and names what the other host stored, not the session's value as that host's.
+TEST(SharedHome, AFieldLeftToThisSessionsEarlierChangeIsSaidToBeItsOwn) {
+  const auto store_of = [](const std::string& standard) {
+    return "(store\n  (record \"ALL\" \"KX-CATALOG-MAIN-DS\" (:size (:width 730 :height 650)))\n"
+           "  (record \"Quorvantis\" \"Quorvantis_standard_parts\" (:default_material \"steel\" "
+           ":message_unknown_material t :exact_models nil :standards \"" +
+           standard + "\")))\n";
+  };
+  const Scratch files;
+  make_home(files);
+  files.write("home/store.lisp", store_of("DIN"));
+  std::optional<Held> store_lock(files / "home/.store.lisp.lock");
+  Running setting({"--home", (files / "home").string()}, files / "a.errors");
+  setting.give("DefaultsStandardPart :use-ansi\nok\n" + show);
+  ASSERT_TRUE(setting.await(shown)) << setting.output();
+  files.write("home/store.lisp", store_of("JIS"));
+  setting.give("DefaultsStandardPart :use-din\nok\n" + show);
+  ASSERT_TRUE(setting.await(shown)) << setting.output();
+  files.write("home/store.lisp", store_of("DIN"));
+  store_lock.reset();
+  EXPECT_EQ(setting.finish(), 1);
+  EXPECT_EQ(read_file(files / "home/store.lisp"), store_of("ANSI"));
+  const std::string errors = read_file(files / "a.errors");
+  EXPECT_THAT(errors, HasSubstr("change of :standards in \"Quorvantis_standard_parts\" to \"DIN\" "
+                                "is dropped: another host stored \"DIN\" there after the change "
+                                "was made, and this session's earlier change of it to \"ANSI\" "
+                                "stays\n"));
+  EXPECT_THAT(errors, Not(HasSubstr("stored \"ANSI\"")));
+}
+
 // A lock that is still held at the end loses the change, which is said once, with the cause.
 TEST(SharedHome, ALockStillHeldAtTheEndIsSaidOnce) {
   const Scratch files;

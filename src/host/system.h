@@ -171,9 +171,10 @@ class PersistentData : public Interface {
   // host that leave one field give one error, the later one's. The value that a left field keeps
   // is the stored one as this host's earlier changes of the same write made it: where such a
   // change wrote that field, its value stays, never a stored value that would undo it without a
-  // word, since this host's own changes never count as another host's. A change whose fields are
-  // all left, or that is not written since its record was removed, gives true all the same: nothing
-  // waits, and the errors have said what stays.
+  // word, since this host's own changes never count as another host's; the error then names what
+  // the other host stored, and says that this host's earlier change stays. A change whose fields
+  // are all left, or that is not written since its record was removed, gives true all the same:
+  // nothing waits, and the errors have said what stays.
   //
   // Where the store cannot be read at the call, no change can be seen to be nothing: it is made
   // under the lock, and, where the store still cannot be read, kept and said as any that cannot be

@@ -204,10 +204,11 @@ std::optional<Value> PersistentStore::made_over(const Name& name, const Steps& s
   const std::string where = file_.string() + ": this session's ";
   const std::string record_name = print_brief(name.second);
   // Why what stays stays: another host's store after the call, or, where the file could not be
-  // read at the call, what it holds now, which this host's user never saw.
+  // read at the call, what it holds now, which this host's user never saw. Where an earlier change
+  // of this session made what stays, `own` is what it made, since what stays is then its own.
   const auto dropped_because = [&](const std::string& subject, const Step& step,
                                    const std::string& holds, const std::string& what,
-                                   const char* stays = "that stays") {
+                                   const char* stays = "that stays", const std::string& own = "") {
     std::string text = where;
     text += subject;
     text += " is dropped: ";
@@ -217,13 +218,22 @@ std::optional<Value> PersistentStore::made_over(const Name& name, const Steps& s
       text += " after ";
       text += what;
       text += " was made, and ";
-      text += stays;
     } else {
       text += "the file could not be read when ";
       text += what;
       text += " was made, and it ";
       text += holds;
-      text += " now, which stays; make ";
+      text += own.empty() ? " now, which stays" : " now, and ";
+    }
+    if (!own.empty()) {
+      text += "this session's earlier change of it to ";
+      text += own;
+      text += " stays";
+    } else if (step.baseline_read) {
+      text += stays;
+    }
+    if (!step.baseline_read) {
+      text += "; make ";
       text += what;
       text += " again to store it";
     }
@@ -273,20 +283,25 @@ std::optional<Value> PersistentStore::made_over(const Name& name, const Steps& s
         change += record_name;
         change += " to ";
         change += brief(wanted);
+        const std::optional<Value> theirs = field_of(stored, field);
         std::string holds = step.baseline_read ? "removed that field" : "lacks that field";
-        if (stays) {
+        if (theirs) {
           holds = step.baseline_read ? "stored " : "holds ";
-          holds += print_brief(*stays);
+          holds += print_brief(*theirs);
           holds += " there";
         }
-        leave(field, stays, dropped_because(change, step, holds, "the change"));
+        leave(field, stays,
+              dropped_because(change, step, holds, "the change", "that stays",
+                              stays == theirs ? "" : brief(stays)));
         made = with_field(*made, field, stays);
       }
     } else {
       std::string holds = step.baseline_read ? "stored " : "holds ";
-      holds += brief(before);
+      holds += brief(stored);
       holds += " there";
-      leave("", before, dropped_because(whole(step), step, holds, "it"));
+      leave("", before,
+            dropped_because(whole(step), step, holds, "it", "that stays",
+                            before == stored ? "" : brief(before)));
       made = before;
     }
     record = std::move(made);
