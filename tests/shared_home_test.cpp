@@ -913,7 +913,7 @@ TEST(SharedHome, ADefaultsOkWritesOnlyWhatItsUserChanged) {
 
 // Another application's record is written back as it stood, and where it stood, when this module
 // changes its own, with a comment inside it and each number that this module could not hold as it
-// is; one that no real holds damages nothing.
+// is; one that no real holds damages nothing, and the comments between the records stay.
 TEST(SharedHome, AnotherApplicationsRecordIsWrittenBackAsItStood) {
   const std::string own =
       "(:default_material \"steel\" :message_unknown_material t :exact_models nil :standards "
@@ -929,18 +929,21 @@ TEST(SharedHome, AnotherApplicationsRecordIsWrittenBackAsItStood) {
     const Scratch files;
     make_home(files);
     std::string store =
-        "(store\n  (record \"ALL\" \"KX-CATALOG-MAIN-DS\" (:size (:width 730 :height 650)))\n";
+        "; the office's store\n(store\n  (record \"ALL\" \"KX-CATALOG-MAIN-DS\" (:size (:width "
+        "730 :height 650)))\n";
     store.append("  (record \"Zeta\" \"numbers\" ").append(other).append(")\n");
-    store.append("  (record \"Quorvantis\" \"Quorvantis_standard_parts\" ")
+    store.append("  ; Zeta's, above\n  (record \"Quorvantis\" \"Quorvantis_standard_parts\" ")
         .append(own)
-        .append("))\n");
+        .append(")) ; the end\n");
     const Path file = files.write("home/store.lisp", store);
     const Outcome unchanged = run(files, "DefaultsStandardPart ok\n");
     EXPECT_EQ(unchanged.status, 0) << unchanged.errors;
     EXPECT_EQ(unchanged.errors, "");
     EXPECT_EQ(read_file(file), store);
 
-    const Outcome changed = run(files, "DefaultsStandardPart :use-ansi ok\n");
+    // Twice in one session, so that the second write starts from what the first wrote.
+    const Outcome changed =
+        run(files, "DefaultsStandardPart :use-jis ok\nDefaultsStandardPart :use-ansi ok\n");
     EXPECT_EQ(changed.status, 0) << changed.errors;
     std::string ansi = store;
     ansi.replace(ansi.find("DIN+DIN-EN"), 10, "ANSI");

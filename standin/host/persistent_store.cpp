@@ -95,29 +95,53 @@ PersistentStore::Records PersistentStore::read() {
 
 // A record that is to be written as the file held it when it was read last is written as its text
 // there, so that what nobody changed, as another application's record, stays as it stood.
-std::string PersistentStore::print_records(const Records& records) const {
+// The text that was read last, with each record that changed printed anew in its place and each
+// new one after the last, so that what nobody changed stays as it stood: the records in the file's
+// order, where another program may have put them, and what lies between them, such as its comments.
+PersistentStore::Printed PersistentStore::print_records(const Records& records) const {
   const List& read = last_read_.items();
-  std::string text = "(store";
+  const std::string& was = last_text_.whole;
+  const auto end_of = [&](std::size_t at) {
+    return last_text_.elements.at(at).first + last_text_.elements.at(at).second;
+  };
+  Printed printed;
+  std::string& text = printed.text.whole;
+  std::vector<std::pair<std::size_t, std::size_t>>& elements = printed.text.elements;
+  List form{Symbol{"store"}};
   const auto add = [&](const Name& name, const Value& value, std::size_t at) {
-    text += "\n  ";
+    const std::size_t offset = text.size();
     if (at < read.size() && read[at].at(3) == value) {
       text += last_text_.element(at);
     } else {
       text += print(List{Symbol{"record"}, name.first, name.second, value});
     }
+    elements.emplace_back(offset, text.size() - offset);
+    form.emplace_back(List{Symbol{"record"}, name.first, name.second, value});
   };
-  // The records that were read stay in the file's order, where another program may have put them;
-  // only those that are new follow.
   std::set<Name> written;
+  if (read.empty()) {
+    text = "(store";
+    elements.emplace_back(1, 5);
+  } else {
+    text = was.substr(0, end_of(0));
+    elements.push_back(last_text_.elements.at(0));
+  }
   for (std::size_t at = 1; at < read.size(); ++at) {
+    text += std::string_view(was).substr(end_of(at - 1),
+                                         last_text_.elements[at].first - end_of(at - 1));
     const Name name{*read[at].at(1).text(), *read[at].at(2).text()};
     const auto found = records.find(name);
     if (found != records.end() && written.insert(name).second) add(name, found->second, at);
   }
   for (const auto& [name, value] : records) {
-    if (!written.contains(name)) add(name, value, read.size());
+    if (written.contains(name)) continue;
+    text += "\n  ";
+    add(name, value, read.size());
   }
-  return text += ")\n";
+  text += read.empty() ? std::string_view(")\n")
+                       : std::string_view(was).substr(end_of(read.size() - 1));
+  printed.form = std::move(form);
+  return printed;
 }
 
 namespace {
@@ -460,9 +484,12 @@ std::optional<PersistentStore::Unwritten> PersistentStore::write() {
   Records records = made(stored_, &dropped);
   if (records != stored_) {
     try {
-      if (const std::string note = write_file(file_, print_records(records), faults_);
-          !note.empty())
+      Printed printed = print_records(records);
+      if (const std::string note = write_file(file_, printed.text.whole, faults_); !note.empty())
         displays_.warn(note);
+      // What is now in the file, as a read of it would give it.
+      last_read_ = std::move(printed.form);
+      last_text_ = std::move(printed.text);
     } catch (const Error& error) {
       return Unwritten{.cause = error.what()};
     }

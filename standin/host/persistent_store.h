@@ -84,8 +84,12 @@ class PersistentStore : public PersistentData {
   std::optional<Unwritten> write();
   // Also keeps the form and its text, for `print_records`.
   Records read();
-  // The file's text that holds the records.
-  std::string print_records(const Records& records) const;
+  // The file's text that holds the records, and the form that a read of it gives.
+  struct Printed {
+    SourceText text;
+    Value form;
+  };
+  Printed print_records(const Records& records) const;
 
   Path file_;
   Terminal& displays_;
