@@ -2,6 +2,7 @@
 #include <tuple>
 
 #include "desk.h"
+#include "standin/addon/entry.h"
 
 namespace standin {
 namespace {
@@ -38,6 +39,25 @@ TEST(Lisp, ANumberPrintsAsItWasReadAndIsTheNumberThatItSpells) {
   }
   EXPECT_EQ(read_kept("-9223372036854775809").number(), -9223372036854775808.0);
   EXPECT_EQ(read_kept("1e400").number(), std::nullopt);
+}
+
+// An entry's label is of its values, whatever their spelling, so that it is the label that a model
+// saved before numbers kept their spelling holds for the same entry, and that model still shares
+// its contents with a new load, and may store the part back.
+TEST(Lisp, AnEntrysLabelIsOfItsValuesAsTheyWerePrintedBefore) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"6.60", "6.6"}, {"-0.0", "0.0"}, {"+5", "5"}, {"1e3", "1000.0"}, {"-8.0", "-8.0"}};
+  for (const auto& [spelled, printed] : cases) {
+    SCOPED_TRACE(spelled);
+    const auto entry = [](const std::string& number) {
+      return read_kept("(part \"clamp\" (hole \"h\" :diameter " + number + "))");
+    };
+    EXPECT_EQ(print_plain(entry(spelled)), print(entry(printed)));
+    EXPECT_EQ(Entry::label_of("firma/clamp", entry(spelled)),
+              Entry::label_of("firma/clamp", entry(printed)));
+  }
+  EXPECT_EQ(print_plain(read_kept("(1e400 18446744073709551615)")),
+            "(1e400 18446744073709551616.0)");
 }
 
 }  // namespace

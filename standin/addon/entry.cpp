@@ -128,8 +128,10 @@ Value Entry::instance_form(const Value& parameter) const {
   return row == rows_.end() ? form_ : row->form;
 }
 
+// Of the values alone, so that an entry's label is the one that models saved before numbers kept
+// their spelling hold for the same entry.
 std::string Entry::label_of(const std::string& path, const Value& form) {
-  const std::string text = print(form);
+  const std::string text = print_plain(form);
   const uLong checksum = crc32_z(0, reinterpret_cast<const Bytef*>(text.data()), text.size());
   return path + "@" + std::to_string(checksum);
 }

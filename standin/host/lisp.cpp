@@ -63,7 +63,9 @@ void append_name(std::string& out, std::string_view name, bool shown) {
 
 // Stops once the text is longer than `limit`. What is `shown` is for a person, with control
 // characters escaped; otherwise it is for the reader, which takes them as they are.
-void print_to(std::string& out, const Value& value, std::size_t limit, bool shown) {
+// `spelled` prints a number as it was read, and else as what it holds, where it holds a number.
+void print_to(std::string& out, const Value& value, std::size_t limit, bool shown,
+              bool spelled = true) {
   if (const std::string* text = value.text()) {
     out += '"';
     for (const char c : *text) {
@@ -71,7 +73,8 @@ void print_to(std::string& out, const Value& value, std::size_t limit, bool show
       append_character(out, c, shown);
     }
     out += '"';
-  } else if (const std::string* spelling = value.spelling()) {
+  } else if (const std::string* spelling = value.spelling();
+             spelling && (spelled || !value.number())) {
     append_name(out, *spelling, shown);
   } else if (const auto integer = value.integer()) {
     out += std::to_string(*integer);
@@ -92,7 +95,7 @@ void print_to(std::string& out, const Value& value, std::size_t limit, bool show
     for (const Value& item : value.items()) {
       if (out.size() > limit) return;
       out += std::exchange(before, ' ');
-      print_to(out, item, limit, shown);
+      print_to(out, item, limit, shown, spelled);
     }
     out += ')';
   }
@@ -301,6 +304,12 @@ std::optional<Value> read_only_datum(std::istream& input, const std::string& sou
 std::string print(const Value& value) {
   std::string out;
   print_to(out, value, std::string::npos, false);
+  return out;
+}
+
+std::string print_plain(const Value& value) {
+  std::string out;
+  print_to(out, value, std::string::npos, false, false);
   return out;
 }
 

@@ -97,6 +97,9 @@ std::optional<Value> read_only_datum(std::istream& input, const std::string& sou
 
 // As the reader reads it back.
 std::string print(const Value& value);
+// The same with each number that holds one printed as what it holds, whatever its spelling, as
+// versions that kept no spelling printed it: the same text for the same values.
+std::string print_plain(const Value& value);
 // A number without a needless fraction, and a list of three such.
 std::string print_number(double number);
 std::string print_vector(Vec3 vector);
