@@ -251,6 +251,27 @@ TEST(Store, AnEntryIsReplacedUnderItsLock) {
   }
 }
 
+// What is written over is what was read and compared: the entry is written through its folder as
+// it was opened for the read, so that the group's folder, swapped meanwhile for a link to another
+// group, gets nothing, and the entry goes where it was read.
+TEST(Store, AnEntryIsWrittenInTheFolderThatItWasReadIn) {
+  const Replacing& replacing = replacings[0];
+  Desk desk(rig_model, dynamic);
+  const Path file = prepare(desk, replacing);
+  const Path group = file.parent_path();
+  const Path moved = group.string() + "-moved";
+  const Path decoy =
+      desk.files().write("home/catalog/decoy/" + file.filename().string(), replacing.newer);
+  desk.host().faults.hook = [&, once = true](std::string_view operation) mutable {
+    if (operation != "read entry" || !std::exchange(once, false)) return;
+    std::filesystem::rename(group, moved);
+    std::filesystem::create_directory_symlink(decoy.parent_path(), group);
+  };
+  EXPECT_EQ(desk.type(replacing.store), "");
+  EXPECT_EQ(read_file(decoy), replacing.newer);
+  EXPECT_THAT(read_file(moved / file.filename()), HasSubstr(replacing.stored));
+}
+
 // Where another host holds the entry's lock, nothing is stored, and the error says so and what to
 // do.
 TEST(Store, AnEntryThatAnotherHostKeepsLockedIsLeftAndSaidSo) {

@@ -285,7 +285,9 @@ CatalogFiles::Change::Change(const CatalogFiles& files, const std::string& path)
     : files_(files), path_(path), lock_(files.entry_file(path)), landing_(files.entry_file(path)) {}
 
 Value CatalogFiles::Change::read() const {
-  return files_.read_entry(path_, [&] { return read_form(landing_); });
+  Value form = files_.read_entry(path_, [&] { return read_form(landing_); });
+  files_.faults_.check("read entry");
+  return form;
 }
 
 std::string CatalogFiles::Change::write(const std::string& text) const {
