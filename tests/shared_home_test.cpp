@@ -951,6 +951,33 @@ TEST(SharedHome, AnotherApplicationsRecordIsWrittenBackAsItStood) {
   }
 }
 
+// A record that is added goes after the last one, on a line of its own with the file's line ends,
+// and leaves the rest as it stood: a record that stands twice, and a comment on the last record's
+// line; a file whose last line had no line end gets one.
+TEST(SharedHome, ARecordThatIsAddedLeavesTheRestAsItStood) {
+  const std::string size =
+      "(record \"ALL\" \"KX-CATALOG-MAIN-DS\" (:size (:width 730 :height 650)))";
+  const std::pair<std::string, std::string> cases[] = {
+      {"(store\n  (record \"O\" \"k\" (:a 1))\n  (record \"O\" \"k\" (:a 2))\n)\n",
+       "(store\n  (record \"O\" \"k\" (:a 1))\n  (record \"O\" \"k\" (:a 2))\n  " + size + "\n)\n"},
+      {"(store\r\n  (record \"A\" \"1\" (:x 1.10))\r\n)\r\n",
+       "(store\r\n  (record \"A\" \"1\" (:x 1.10))\r\n  " + size + "\r\n)\r\n"},
+      {"(store (record \"B\" \"2\" (:y 2)) ; end of B, (and no more)\n )\n",
+       "(store (record \"B\" \"2\" (:y 2)) ; end of B, (and no more)\n  " + size + "\n )\n"},
+      {"(store (record \"B\" \"2\" (:y 2)))",
+       "(store (record \"B\" \"2\" (:y 2))\n  " + size + ")\n"},
+  };
+  for (const auto& [before, after] : cases) {
+    SCOPED_TRACE(before);
+    const Scratch files;
+    make_home(files);
+    const Path file = files.write("home/store.lisp", before);
+    const Outcome started = run(files, "");
+    EXPECT_EQ(started.status, 0) << started.errors;
+    EXPECT_EQ(read_file(file), after);
+  }
+}
+
 // Nobody chose the main window's first size: a start offers it to the store, which leaves it
 // without a word where the file may not be written, and takes it at the next start that may.
 TEST(SharedHome, AStartThatCannotStoreTheWindowsFirstSizeSaysNothing) {

@@ -1,7 +1,6 @@
 #include "standin/host/persistent_store.h"
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
 #include "standin/host/form.h"
@@ -55,7 +54,13 @@ void PersistentStore::refresh() {
   read_as_.reset();
   try {
     // One that was removed holds nothing, and what it held is not written again.
-    stored_ = is_present(file_) ? read() : Records();
+    if (is_present(file_)) {
+      stored_ = read();
+    } else {
+      stored_.clear();
+      last_read_ = Value();
+      last_text_ = SourceText();
+    }
     damaged_ = false;
     failure_.reset();
   } catch (const ReadFailure& error) {
@@ -95,51 +100,95 @@ PersistentStore::Records PersistentStore::read() {
 
 // A record that is to be written as the file held it when it was read last is written as its text
 // there, so that what nobody changed, as another application's record, stays as it stood.
+namespace {
+
+// Where the store's closing parenthesis stands in what follows its last record, past the comments
+// there; the end where there is none.
+std::size_t closing(std::string_view tail) {
+  for (std::size_t at = 0; at < tail.size(); ++at) {
+    if (tail[at] == ';') {
+      at = tail.find('\n', at);
+      if (at == std::string_view::npos) break;
+    } else if (tail[at] == ')') {
+      return at;
+    }
+  }
+  return tail.size();
+}
+
+}  // namespace
+
 // The text that was read last, with each record that changed printed anew in its place and each
 // new one after the last, so that what nobody changed stays as it stood: the records in the file's
-// order, where another program may have put them, and what lies between them, such as its comments.
+// order, where another program may have put them, and what lies between them, such as its comments,
+// and the file's line ends. A record that stands twice is the last of them, as it is read; the
+// others are left as they stand.
 PersistentStore::Printed PersistentStore::print_records(const Records& records) const {
   const List& read = last_read_.items();
-  const std::string& was = last_text_.whole;
+  const std::string_view was = last_text_.whole;
   const auto end_of = [&](std::size_t at) {
     return last_text_.elements.at(at).first + last_text_.elements.at(at).second;
+  };
+  const auto name_at = [&](std::size_t at) {
+    return Name{*read[at].at(1).text(), *read[at].at(2).text()};
   };
   Printed printed;
   std::string& text = printed.text.whole;
   std::vector<std::pair<std::size_t, std::size_t>>& elements = printed.text.elements;
   List form{Symbol{"store"}};
-  const auto add = [&](const Name& name, const Value& value, std::size_t at) {
-    const std::size_t offset = text.size();
-    if (at < read.size() && read[at].at(3) == value) {
-      text += last_text_.element(at);
-    } else {
-      text += print(List{Symbol{"record"}, name.first, name.second, value});
-    }
-    elements.emplace_back(offset, text.size() - offset);
-    form.emplace_back(List{Symbol{"record"}, name.first, name.second, value});
+  const auto add = [&](const Value& item, std::string_view as) {
+    elements.emplace_back(text.size(), as.size());
+    text += as;
+    form.push_back(item);
   };
-  std::set<Name> written;
+  const auto add_record = [&](const Name& name, const Value& value, std::size_t at) {
+    const Value item = List{Symbol{"record"}, name.first, name.second, value};
+    if (at < read.size() && read[at].at(3) == value) {
+      add(item, last_text_.element(at));
+    } else {
+      add(item, print(item));
+    }
+  };
+  std::map<Name, std::size_t> last;
+  for (std::size_t at = 1; at < read.size(); ++at) last[name_at(at)] = at;
+
+  const std::string_view line_end = was.find("\r\n") == std::string_view::npos ? "\n" : "\r\n";
+  std::string_view tail = ")\n";
   if (read.empty()) {
     text = "(store";
     elements.emplace_back(1, 5);
   } else {
     text = was.substr(0, end_of(0));
     elements.push_back(last_text_.elements.at(0));
+    tail = was.substr(end_of(read.size() - 1));
   }
   for (std::size_t at = 1; at < read.size(); ++at) {
-    text += std::string_view(was).substr(end_of(at - 1),
-                                         last_text_.elements[at].first - end_of(at - 1));
-    const Name name{*read[at].at(1).text(), *read[at].at(2).text()};
+    text += was.substr(end_of(at - 1), last_text_.elements[at].first - end_of(at - 1));
+    const Name name = name_at(at);
     const auto found = records.find(name);
-    if (found != records.end() && written.insert(name).second) add(name, found->second, at);
+    if (found == records.end()) continue;
+    if (last[name] != at) {
+      add(read[at], last_text_.element(at));
+    } else {
+      add_record(name, found->second, at);
+    }
+  }
+  // After the line of the last record, with what stands on it, where the store goes on to another
+  // line; else on a line of their own before its end.
+  const std::size_t line = tail.substr(0, closing(tail)).find('\n');
+  const bool own_line = line != std::string_view::npos;
+  if (own_line) {
+    text += tail.substr(0, line + 1);
+    tail.remove_prefix(line + 1);
   }
   for (const auto& [name, value] : records) {
-    if (written.contains(name)) continue;
-    text += "\n  ";
-    add(name, value, read.size());
+    if (last.contains(name)) continue;
+    if (!own_line) text += line_end;
+    text += "  ";
+    add_record(name, value, read.size());
+    if (own_line) text += line_end;
   }
-  text += read.empty() ? std::string_view(")\n")
-                       : std::string_view(was).substr(end_of(read.size() - 1));
+  text += tail;
   printed.form = std::move(form);
   return printed;
 }
