@@ -454,9 +454,15 @@ bool PersistentStore::offer_persistent_data(const std::string& application, cons
       Step{.change = [record = std::move(record)](const std::optional<Value>& stored) {
         return stored.value_or(record);
       }}};
-  const bool written = !write();
-  unsaved_.clear();
-  return written;
+  // Kept for no later write, also where the memory runs out while it is written.
+  try {
+    const bool written = !write();
+    unsaved_.clear();
+    return written;
+  } catch (...) {
+    unsaved_.clear();
+    throw;
+  }
 }
 
 bool PersistentStore::keep() {

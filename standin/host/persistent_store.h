@@ -12,7 +12,8 @@
 namespace standin {
 
 // The persistent records, in one file, which several hosts may share. A damaged file is reported
-// once and left alone, and so is a link to it that leads nowhere; what this host sets or changes
+// once while it stays so, and left alone, and so is a link to it that leads nowhere, since each
+// write would fail for the same cause; what this host sets or changes
 // meanwhile is kept, and written once the file is mended, removed or reached again, at the latest
 // at the end, or said then to be lost. The file is looked at again at each call, and parsed again
 // only where it is another file than the one parsed last, or has changed since.
@@ -94,9 +95,10 @@ class PersistentStore : public PersistentData {
   Path file_;
   Terminal& displays_;
   const Faults& faults_;
-  // As the file held them when it was last read.
+  // As the file held them when it was last read, or as this host last wrote them into it.
   Records stored_;
-  // The form that the file was read as last, and the text that it was read from.
+  // The form and the text of the file, as it was last read or written: the text that a write
+  // changes only where its records changed.
   Value last_read_;
   SourceText last_text_;
   // Set or changed but not yet written, since the file was locked or could not be written: they go
