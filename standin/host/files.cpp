@@ -46,6 +46,8 @@ class Descriptor {
     if (descriptor_ >= 0) close(descriptor_);
   }
   int get() const { return descriptor_; }
+  // Hands the descriptor on, to be closed by its new holder.
+  int release() { return std::exchange(descriptor_, -1); }
 
  private:
   int descriptor_;
@@ -338,13 +340,15 @@ std::string write_temporary(int folder, const Path& directory, const Path& path,
 }
 
 // Makes the folder's new and renamed names last: `name` of the open folder `at`, or of the
-// working directory. False where the flush failed, with its errno; a file system that cannot flush
-// a folder, and one that cannot be opened for it, as one that the user may write but not read, is
-// left as it is.
-bool flush_folder(int at, const char* name, const Faults& faults = {}) {
+// working directory. The cause where the flush failed, taken before the folder is closed, whose
+// close may set another; 0 where it did not. A file system that cannot flush a folder, and one
+// that cannot be opened for it, as one that the user may write but not read, is left as it is.
+int flush_folder(int at, const char* name, const Faults& faults = {}) {
   const Descriptor directory(openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return directory.get() < 0 ||
-         (!faulted(faults, "flush folder") && (fsync(directory.get()) == 0 || errno == EINVAL));
+  if (directory.get() < 0) return 0;
+  if (!faulted(faults, "flush folder") && (fsync(directory.get()) == 0 || errno == EINVAL))
+    return 0;
+  return errno;
 }
 
 // A file or folder is there once it has its name, whatever becomes of the flush of `folder`, the
@@ -353,8 +357,8 @@ bool flush_folder(int at, const char* name, const Faults& faults = {}) {
 // what became of `path`, as "written" or "made".
 std::string flush_made(int at, const char* folder, const Path& path, const char* made,
                        const Faults& faults) {
-  if (flush_folder(at, folder, faults)) return {};
-  const int cause = errno;
+  const int cause = flush_folder(at, folder, faults);
+  if (cause == 0) return {};
   std::string note = path.string();
   note += " is ";
   note += made;
@@ -478,8 +482,9 @@ std::string read_whole(InputFile&& file) {
   return contents;
 }
 
-// Streamed, so that the file's text is never held whole beside its form. Only a file without a
-// form is read again, and it holds nothing but comments and blank space.
+// Streamed, so that the file's text is never held whole beside its form, unless `source_text` asks
+// for it. Only a file without a form is read again, and it holds nothing but comments and blank
+// space.
 Value read_form(const Path& path, int folder, const char* name, int depth,
                 SourceText* source_text) {
   InputFile file(path, folder, name);
@@ -714,27 +719,28 @@ mode_t lock_mode(const struct stat& file, const struct stat& lock) {
 // another host put its own in place first.
 int make_lock(const Path& lock, const Path& target, const Path& file) {
   Path temporary;
-  const int made = open_temporary(folder_of(lock), temporary);
-  if (made < 0) return -1;
-  struct stat locked {};
-  struct stat given {};
-  if (lstat(target.c_str(), &locked) == 0) {
-    // Where they cannot be given, the mode lets the file's writers in through another class.
-    [[maybe_unused]] const int grouped = fchown(made, static_cast<uid_t>(-1), locked.st_gid);
-    [[maybe_unused]] const int owned = fchown(made, locked.st_uid, static_cast<gid_t>(-1));
-    if (fstat(made, &given) == 0) fchmod(made, lock_mode(locked, given));
-  }
+  Descriptor made(open_temporary(folder_of(lock), temporary));
+  if (made.get() < 0) return -1;
   bool placed = false;
+  // Whatever fails, the memory too, leaves no temporary lock in the home.
   try {
+    struct stat locked {};
+    struct stat given {};
+    if (lstat(target.c_str(), &locked) == 0) {
+      // Where they cannot be given, the mode lets the file's writers in through another class.
+      [[maybe_unused]] const int grouped =
+          fchown(made.get(), static_cast<uid_t>(-1), locked.st_gid);
+      [[maybe_unused]] const int owned = fchown(made.get(), locked.st_uid, static_cast<gid_t>(-1));
+      if (fstat(made.get(), &given) == 0) fchmod(made.get(), lock_mode(locked, given));
+    }
     placed = rename_new(temporary, lock, file, "locked for a change");
-  } catch (const Error&) {
-    close(made);
+  } catch (...) {
     unlink(temporary.c_str());
     throw;
   }
-  if (placed) return made;
-  close(made);
+  if (placed) return made.release();
   unlink(temporary.c_str());
+  close(made.release());
   errno = EEXIST;
   return -1;
 }
@@ -776,8 +782,7 @@ FileLock::FileLock(const Path& file) {
     std::string remedy;
     if ((cause == EACCES || cause == EPERM) && is_present(lock) &&
         lstat(target.c_str(), &locked) == 0 && access(target.c_str(), W_OK) == 0) {
-      char mode[8];
-      std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(locked.st_mode & 0666));
+      const std::string mode = octal(locked.st_mode & 0666);
       // One who may write the file as its owner needs the lock to be theirs as well, which only
       // an administrator can give.
       struct stat lock_status {};
