@@ -176,5 +176,17 @@ TEST(Write, AFolderWhoseParentCouldNotBeFlushedIsMade) {
   }
 }
 
+// A lock guards the file that is written only where the folder that the write holds open is the
+// one that the lock lies in: one swapped between the two is told.
+TEST(Write, ALockGuardsOnlyTheFolderThatItLiesIn) {
+  const Scratch files;
+  const Path file = files.write("group/part.entry", "(part \"part\")");
+  const FileLock lock(file);
+  EXPECT_TRUE(lock.guards(Landing(file)));
+  std::filesystem::rename(files / "group", files / "moved");
+  files.write("group/part.entry", "(part \"part\")");
+  EXPECT_FALSE(lock.guards(Landing(file)));
+}
+
 }  // namespace
 }  // namespace standin

@@ -282,7 +282,15 @@ std::optional<std::string> CatalogFiles::create_entry(const std::string& path,
 }
 
 CatalogFiles::Change::Change(const CatalogFiles& files, const std::string& path)
-    : files_(files), path_(path), lock_(files.entry_file(path)), landing_(files.entry_file(path)) {}
+    : files_(files), path_(path), lock_(files.entry_file(path)), landing_(files.entry_file(path)) {
+  // The folder is opened after the lock is taken, by its path again: one swapped in between would
+  // be written without the lock.
+  if (!lock_.guards(landing_)) {
+    throw Error(files.entry_file(path).string() +
+                ": cannot be changed now: its folder was moved or replaced while it was locked, "
+                "so nothing is stored: store it again");
+  }
+}
 
 Value CatalogFiles::Change::read() const {
   Value form = files_.read_entry(path_, [&] { return read_form(landing_); });

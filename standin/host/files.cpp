@@ -755,6 +755,16 @@ bool may_write(const Path& target, fs::perms permissions) {
 
 }  // namespace
 
+bool FileLock::guards(const Landing& landing) const {
+  if (descriptor_ < 0) return true;
+  const std::string name = "." + landing.name() + ".lock";
+  struct stat held {};
+  struct stat there {};
+  return fstat(descriptor_, &held) == 0 &&
+         fstatat(landing.folder(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+         held.st_dev == there.st_dev && held.st_ino == there.st_ino;
+}
+
 FileLock::FileLock(const Path& file) {
   const Path target = destination(file);
   // Nothing is written to what is no regular file, nor to a file that this user may not write, so

@@ -191,6 +191,12 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();
 
+  // Whether the lock lies beside the file that `landing` writes, in the folder that it holds
+  // open, so that what is written through it is what the lock guards: false where the folder was
+  // swapped since the lock was taken. True where no lock was taken, for a file that this user may
+  // not write, whose write is refused where it is made.
+  bool guards(const Landing& landing) const;
+
  private:
   int descriptor_ = -1;
 };
