@@ -416,9 +416,11 @@ bool rename_new(const Path& from, const Path& to, const Path& named, const char*
 // A file without any write bit was made read-only on purpose, which holds for root as well, whom
 // access() lets write anything. The file is `name` in the open `folder`, or in the working
 // directory.
+// Any write bit: a file without one was made read-only on purpose.
+constexpr fs::perms writable =
+    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+
 void refuse_read_only(const Path& path, int folder, const char* name, fs::perms permissions) {
-  constexpr fs::perms writable =
-      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   if ((permissions & writable) == fs::perms::none) {
     throw Error(path.string() +
                 ": cannot be written: it is read-only; give it a write bit (chmod u+w) to have it "
@@ -748,8 +750,6 @@ int make_lock(const Path& lock, const Path& target, const Path& file) {
 // Whether a write would replace the file, as `write_file` decides it: one without any write bit is
 // read-only, also for root.
 bool may_write(const Path& target, fs::perms permissions) {
-  constexpr fs::perms writable =
-      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   return (permissions & writable) != fs::perms::none && access(target.c_str(), W_OK) == 0;
 }
 
