@@ -285,11 +285,7 @@ CatalogFiles::Change::Change(const CatalogFiles& files, const std::string& path)
     : files_(files), path_(path), lock_(files.entry_file(path)), landing_(files.entry_file(path)) {
   // The folder is opened after the lock is taken, by its path again: one swapped in between would
   // be written without the lock.
-  if (!lock_.guards(landing_)) {
-    throw Error(files.entry_file(path).string() +
-                ": cannot be changed now: its folder was moved or replaced while it was locked, "
-                "so nothing is stored: store it again");
-  }
+  lock_.require_guarding(landing_);
 }
 
 Value CatalogFiles::Change::read() const {

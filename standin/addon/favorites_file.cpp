@@ -7,11 +7,11 @@
 
 namespace standin {
 
-std::vector<std::string> FavoritesFile::keys() const {
-  if (!is_present(file_)) return {};
+std::vector<std::string> FavoritesFile::keys(const Landing* landing) const {
+  if (landing ? !is_present(*landing) : !is_present(file_)) return {};
   try {
     const std::string source = file_.string();
-    const Value contents = read_form(file_);
+    const Value contents = landing ? read_form(*landing) : read_form(file_);
     const Form form(contents, source);
     if (form.head() != "favorites") form.fail("stands where (favorites ...) is expected");
 
@@ -61,8 +61,11 @@ void FavoritesFile::kx_cat_uict_write_favorites(const std::string& table) {
   const auto found = read_.find(table);
   if (found != read_.end() && same(wanted, found->second)) return;
 
+  // Read and written through one handle of its folder, under the lock that lies there.
   const FileLock lock(file_);
-  const std::vector<std::string> stored = keys();
+  const Landing landing(file_);
+  lock.require_guarding(landing);
+  const std::vector<std::string> stored = keys(&landing);
   // A table that was never read has lost nothing, so that it cannot remove another's favourite.
   const std::vector<std::string> never_read;
   const std::vector<std::string>& before = found == read_.end() ? never_read : found->second;
@@ -77,7 +80,10 @@ void FavoritesFile::kx_cat_uict_write_favorites(const std::string& table) {
   if (favourites == stored) return take(table, std::move(favourites));
   std::string text = "(favorites";
   for (const std::string& key : favourites) text += "\n  " + print(key);
-  if (const std::string note = write_file(file_, text + ")\n", host_.faults); !note.empty())
+  text += ")\n";
+  if (const std::string note = write_file(
+          landing, [&](std::ostream& out) { out << text; }, host_.faults);
+      !note.empty())
     host_.terminal.warn(note);
   // What other hosts added meanwhile is in the table too, so that a later write keeps it.
   take(table, std::move(favourites));

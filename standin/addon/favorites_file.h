@@ -18,7 +18,8 @@ class FavoritesFile : public Favorites {
   bool kx_cat_uict_object_is_favorite(const std::string& table, const std::string& key) override;
 
   // As the file has them; fails when it is damaged.
-  std::vector<std::string> keys() const;
+  // Read through `landing`, where one is given, as under the lock.
+  std::vector<std::string> keys(const Landing* landing = nullptr) const;
   // Makes the table anew from the favourites as stored, which count as read from then on.
   void take(const std::string& table, std::vector<std::string> stored);
 

@@ -457,6 +457,12 @@ bool is_present(const Path& path) {
   return fs::symlink_status(path, error).type() != fs::file_type::not_found;
 }
 
+bool is_present(const Landing& landing) {
+  struct stat status {};
+  return fstatat(landing.folder(), landing.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ||
+         errno != ENOENT;
+}
+
 bool is_folder(const Path& path) {
   std::error_code error;
   return fs::is_directory(path, error);
@@ -763,6 +769,14 @@ bool FileLock::guards(const Landing& landing) const {
   return fstat(descriptor_, &held) == 0 &&
          fstatat(landing.folder(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
          held.st_dev == there.st_dev && held.st_ino == there.st_ino;
+}
+
+void FileLock::require_guarding(const Landing& landing) const {
+  if (!guards(landing)) {
+    throw Error(landing.path().string() +
+                ": cannot be changed now: its folder was moved or replaced while it was locked, "
+                "so nothing is changed: do it again");
+  }
 }
 
 FileLock::FileLock(const Path& file) {

@@ -134,6 +134,10 @@ class Landing {
   std::string name_;
   int folder_ = -1;
 };
+
+// Whether the name that `landing` writes names anything in the folder that it holds open, as
+// `is_present` says of a path.
+bool is_present(const Landing& landing);
 // As `read_form` reads the path, from the folder that is held open.
 Value read_form(const Landing& landing, int depth = std::numeric_limits<int>::max());
 // As `write_file` writes the path, in the folder that is held open.
@@ -196,6 +200,8 @@ class FileLock {
   // swapped since the lock was taken. True where no lock was taken, for a file that this user may
   // not write, whose write is refused where it is made.
   bool guards(const Landing& landing) const;
+  // Fails, saying that nothing is changed and to do it again, where it does not.
+  void require_guarding(const Landing& landing) const;
 
  private:
   int descriptor_ = -1;
