@@ -468,8 +468,10 @@ bool is_folder(const Path& path) {
   return fs::is_directory(path, error);
 }
 
-std::optional<FileState> state_of(const Path& path) {
-  const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+namespace {
+
+std::optional<FileState> state_of(int folder, const char* name) {
+  const Descriptor file(openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat status {};
   if (file.get() < 0 || fstat(file.get(), &status) != 0) return std::nullopt;
   const auto nanoseconds = [](const timespec& time) {
@@ -480,6 +482,14 @@ std::optional<FileState> state_of(const Path& path) {
                    .size = status.st_size,
                    .modified = nanoseconds(status.st_mtim),
                    .changed = nanoseconds(status.st_ctim)};
+}
+
+}  // namespace
+
+std::optional<FileState> state_of(const Path& path) { return state_of(AT_FDCWD, path.c_str()); }
+
+std::optional<FileState> state_of(const Landing& landing) {
+  return state_of(landing.folder(), landing.name().c_str());
 }
 
 namespace {
@@ -513,8 +523,8 @@ Value read_form(const Path& path, int depth, SourceText* source_text) {
   return read_form(path, AT_FDCWD, nullptr, depth, source_text);
 }
 
-Value read_form(const Landing& landing, int depth) {
-  return read_form(landing.path(), landing.folder(), landing.name().c_str(), depth, nullptr);
+Value read_form(const Landing& landing, int depth, SourceText* source_text) {
+  return read_form(landing.path(), landing.folder(), landing.name().c_str(), depth, source_text);
 }
 
 std::string write_file(const Path& path, std::string_view contents, const Faults& faults) {

@@ -138,8 +138,11 @@ class Landing {
 // Whether the name that `landing` writes names anything in the folder that it holds open, as
 // `is_present` says of a path.
 bool is_present(const Landing& landing);
+// As `state_of` gives it, of the name in the folder that `landing` holds open.
+std::optional<FileState> state_of(const Landing& landing);
 // As `read_form` reads the path, from the folder that is held open.
-Value read_form(const Landing& landing, int depth = std::numeric_limits<int>::max());
+Value read_form(const Landing& landing, int depth = std::numeric_limits<int>::max(),
+                SourceText* source_text = nullptr);
 // As `write_file` writes the path, in the folder that is held open.
 [[nodiscard]] std::string write_file(const Landing& landing, const Writer& write,
                                      const Faults& faults);

@@ -48,14 +48,14 @@ std::optional<Path> PersistentStore::leads_nowhere() {
 // is said where it is found, not again while it stays the same. The file that was read last, as it
 // was then, is not parsed again: another host's write renames a new file over it, and one written
 // in place changes its times.
-void PersistentStore::refresh() {
-  const std::optional<FileState> now = state_of(file_);
+void PersistentStore::refresh(const Landing* landing) {
+  const std::optional<FileState> now = landing ? state_of(*landing) : state_of(file_);
   if (now && now == read_as_) return;
   read_as_.reset();
   try {
     // One that was removed holds nothing, and what it held is not written again.
-    if (is_present(file_)) {
-      stored_ = read();
+    if (landing ? is_present(*landing) : is_present(file_)) {
+      stored_ = read(landing);
     } else {
       stored_.clear();
       last_read_ = Value();
@@ -77,10 +77,11 @@ void PersistentStore::refresh() {
   read_as_ = now;
 }
 
-PersistentStore::Records PersistentStore::read() {
+PersistentStore::Records PersistentStore::read(const Landing* landing) {
   const std::string source = file_.string();
   SourceText text;
-  const Value contents = read_form(file_, Reader::whole, &text);
+  const Value contents =
+      landing ? read_form(*landing, Reader::whole, &text) : read_form(file_, Reader::whole, &text);
   const Form store(contents, source);
   if (store.head() != "store") store.fail("stands where (store ...) is expected");
 
@@ -524,11 +525,15 @@ std::optional<PersistentStore::Unwritten> PersistentStore::write() {
   if (read && made(stored_, &dropped) == stored_) return written();
 
   // Other hosts that share the home change records in the meantime: the file is read afresh
-  // inside the lock, and only what this host set or changed is made over it.
+  // inside the lock, and only what this host set or changed is made over it. It is read and
+  // written through one handle of its folder, the one that the lock lies in.
   std::optional<FileLock> lock;
+  std::optional<Landing> landing;
   try {
     lock.emplace(file_);
-    refresh();
+    landing.emplace(file_);
+    lock->require_guarding(*landing);
+    refresh(&*landing);
   } catch (const LockHeld& error) {
     return Unwritten{.cause = error.held()};
   } catch (const Error& error) {
@@ -540,7 +545,9 @@ std::optional<PersistentStore::Unwritten> PersistentStore::write() {
   if (records != stored_) {
     try {
       Printed printed = print_records(records);
-      if (const std::string note = write_file(file_, printed.text.whole, faults_); !note.empty())
+      if (const std::string note = write_file(
+              *landing, [&](std::ostream& out) { out << printed.text.whole; }, faults_);
+          !note.empty())
         displays_.warn(note);
       // What is now in the file, as a read of it would give it.
       last_read_ = std::move(printed.form);
@@ -551,7 +558,7 @@ std::optional<PersistentStore::Unwritten> PersistentStore::write() {
     stored_ = std::move(records);
     // This host's own file, which it need not parse again: looked at while the lock is held, so
     // that no other host's write comes between.
-    read_as_ = state_of(file_);
+    read_as_ = state_of(*landing);
   }
   return written();
 }

@@ -77,14 +77,15 @@ class PersistentStore : public PersistentData {
   // Writes the steps that wait, the new one among them; false when that failed, which it has
   // shown, and then each is kept for a later write.
   bool keep();
-  void refresh();
+  // Through `landing` where one is given, as under the lock, which it guards.
+  void refresh(const Landing* landing = nullptr);
   // Where the file is a link that leads nowhere, its target, which it says the first time.
   std::optional<Path> leads_nowhere();
   // Writes the records with the unsaved ones made over them, under the file's lock; where nothing
   // changes, nothing is written and no lock is taken.
   std::optional<Unwritten> write();
   // Also keeps the form and its text, for `print_records`.
-  Records read();
+  Records read(const Landing* landing);
   // The file's text that holds the records, and the form that a read of it gives.
   struct Printed {
     SourceText text;
