@@ -3,7 +3,10 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -407,11 +410,52 @@ TEST(SharedHome, ADefaultChangesOnlyWhatItsHostChanged) {
               HasSubstr(":exact_models t :standards \"ANSI\""));
 }
 
-// Hosts A and B have the defaults dialog open, and say OK while the store is locked, as by a third
-// host's slow write: each is waiting for the lock before the test lets it go, so each write comes
-// after the other host's OK. Changes of different fields are both kept. Of two changes of one
-// field the later write finds the other's value stored after its OK, which stays, and its host
-// says so, whichever gets the lock first: a change that waited a moment is as one that was kept.
+// Hosts that have the defaults dialog open, each with its change, and say OK while the store is
+// locked, as by a third host's slow write, for the time given: so each write comes after the other
+// hosts' OKs. What each said, once all have ended.
+struct Said {
+  int told = 0;
+  std::string errors;
+};
+Said say_ok_while_locked(const Scratch& files, const Texts& changes,
+                         std::chrono::milliseconds held_for) {
+  const Path lock = files / "home/.store.lisp.lock";
+  std::vector<std::unique_ptr<Running>> hosts;
+  for (const std::string& change : changes) {
+    hosts.push_back(std::make_unique<Running>(Texts{"--home", (files / "home").string()},
+                                              files / ("host" + std::to_string(hosts.size()))));
+    hosts.back()->give("DefaultsStandardPart " + change + "\n(panel)\n");
+    EXPECT_TRUE(hosts.back()->await(panel_shown)) << hosts.back()->output();
+  }
+  {
+    const Held held(lock);
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& host : hosts) host->give("ok\n");
+    const auto waiting = [&] {
+      return std::ranges::all_of(hosts, [&](const auto& host) { return host->has_open(lock); });
+    };
+    // Within the seconds for which a host waits for a lock.
+    const auto deadline = start + std::chrono::seconds(4);
+    while (!waiting() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(waiting()) << "each host waits for the lock";
+    std::this_thread::sleep_until(start + held_for);
+  }
+  Said said;
+  for (std::size_t host = 0; host < hosts.size(); ++host) {
+    const int status = hosts[host]->finish();
+    const std::string errors = read_file(files / ("host" + std::to_string(host)));
+    said.told += status;
+    said.errors += errors;
+    EXPECT_EQ(status, errors.empty() ? 0 : 1) << errors;
+  }
+  return said;
+}
+
+// Hosts A and B say OK while the store is locked. Changes of different fields are both kept. Of
+// two changes of one field the later write finds the other's value stored after its OK, which
+// stays, and its host says so, whichever gets the lock first: a change that waited a moment is as
+// one that was kept.
 TEST(SharedHome, DefaultsThatTwoHostsSetAtOnceAreBothKeptOrSaidSo) {
   const std::tuple<std::string, std::string, std::vector<std::string>> cases[] = {
       {":use-ansi",
@@ -426,50 +470,41 @@ TEST(SharedHome, DefaultsThatTwoHostsSetAtOnceAreBothKeptOrSaidSo) {
     files.write("home/store.lisp",
                 "(store (record \"Quorvantis\" \"Quorvantis_standard_parts\" "
                 "(:message_unknown_material t :exact_models nil :standards \"DIN+DIN-EN\")))");
-    const Path lock = files / "home/.store.lisp.lock";
-    std::vector<std::unique_ptr<Running>> hosts;
-    for (const std::string& change : {first, second}) {
-      hosts.push_back(std::make_unique<Running>(Texts{"--home", (files / "home").string()},
-                                                files / ("host" + std::to_string(hosts.size()))));
-      hosts.back()->give("DefaultsStandardPart " + change + "\n(panel)\n");
-      ASSERT_TRUE(hosts.back()->await(panel_shown)) << hosts.back()->output();
-    }
-    {
-      const Held held(lock);
-      for (const auto& host : hosts) host->give("ok\n");
-      const auto waiting = [&] {
-        return std::ranges::all_of(hosts, [&](const auto& host) { return host->has_open(lock); });
-      };
-      // Within the seconds for which a host waits for a lock.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-      while (!waiting() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      EXPECT_TRUE(waiting()) << "both hosts wait for the lock";
-    }
-    std::string errors;
-    int told = 0;
-    for (std::size_t host = 0; host < hosts.size(); ++host) {
-      const int status = hosts[host]->finish();
-      const std::string said = read_file(files / ("host" + std::to_string(host)));
-      told += status;
-      errors += said;
-      EXPECT_EQ(status, said.empty() ? 0 : 1) << said;
-    }
+    const Said said = say_ok_while_locked(files, {first, second}, std::chrono::milliseconds(0));
     const std::string store = read_file(files / "home/store.lisp");
     if (results.size() == 1) {
-      EXPECT_EQ(errors, "");
+      EXPECT_EQ(said.errors, "");
       EXPECT_THAT(store, HasSubstr(results.front()));
     } else {
-      EXPECT_EQ(told, 1) << errors;
+      EXPECT_EQ(said.told, 1) << said.errors;
       const bool jis = store.find(results.back()) != std::string::npos;
       EXPECT_THAT(store, HasSubstr(results[jis ? 1 : 0]));
-      EXPECT_THAT(errors, testing::MatchesRegex(
-                              std::string("error: stdin:3: [^\n]*store.lisp: this session's change "
-                                          "of :standards in \"Quorvantis_standard_parts\" to ") +
-                              (jis ? "\"ANSI\"" : "\"JIS\"") + " is dropped: another host stored " +
-                              (jis ? "\"JIS\"" : "\"ANSI\"") +
-                              " there after the change was made, and that stays\n"));
+      EXPECT_THAT(said.errors,
+                  testing::MatchesRegex(
+                      std::string("error: stdin:3: [^\n]*store.lisp: this session's change "
+                                  "of :standards in \"Quorvantis_standard_parts\" to ") +
+                      (jis ? "\"ANSI\"" : "\"JIS\"") + " is dropped: another host stored " +
+                      (jis ? "\"JIS\"" : "\"ANSI\"") +
+                      " there after the change was made, and that stays\n"));
     }
+  }
+}
+
+// On a home where no defaults are stored yet, A sets a standard and B turns the warning of an
+// unknown material off, while the store is locked for a second, so that one waits for the other's
+// write, or for longer than a host waits, so that both keep their change for their end. Whichever
+// makes the record makes it with the switch that it did not change as both users saw it, which
+// is no change of it: both changes are kept, and nobody is told of a store that nobody made.
+TEST(SharedHome, TheFirstDefaultsThatTwoHostsSetAtOnceAreBothKept) {
+  for (const auto held_for : {std::chrono::milliseconds(1000), std::chrono::milliseconds(5500)}) {
+    SCOPED_TRACE(held_for.count());
+    const Scratch files;
+    make_home(files);
+    const Said said = say_ok_while_locked(files, {":use-ansi", ":meld :off"}, held_for);
+    EXPECT_EQ(said.errors.find("dropped"), std::string::npos) << said.errors;
+    const std::string store = read_file(files / "home/store.lisp");
+    EXPECT_THAT(store, HasSubstr(":message_unknown_material nil"));
+    EXPECT_THAT(store, HasSubstr(":standards \"ANSI\""));
   }
 }
 
@@ -992,7 +1027,18 @@ TEST(SharedHome, AStartThatCannotStoreTheWindowsFirstSizeSaysNothing) {
   EXPECT_EQ(read_file(file), "(store)\n");
   EXPECT_FALSE(is_present(files / "home/.store.lisp.lock"));
 
+  // Nor does it wait for a lock that another host holds, which no user would wait for at a start.
   fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+  {
+    const Held held(files / "home/.store.lisp.lock");
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome locked = run(files, "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(locked.status, 0) << locked.errors;
+    EXPECT_EQ(locked.errors, "");
+    EXPECT_EQ(read_file(file), "(store)\n");
+  }
+
   EXPECT_EQ(run(files, "").status, 0);
   EXPECT_THAT(read_file(file), HasSubstr("(record \"ALL\" \"KX-CATALOG-MAIN-DS\""));
 }
@@ -1134,6 +1180,134 @@ TEST(SharedHome, AStoreThatCouldNotBeReadIsNoOtherHostsStore) {
                                 "store it\n"));
   EXPECT_THAT(errors, Not(HasSubstr("another host")));
   EXPECT_EQ(read_file(store), store_with_standard("DIN+DIN-EN"));
+}
+
+// Runs the program with its output dropped, and gives its exit status, or -1.
+int run_quietly(const Texts& words) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::vector<std::string> copies = words;
+  std::vector<char*> argv;
+  for (std::string& word : copies) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t child = -1;
+  const int failed = posix_spawnp(&child, argv.front(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (failed != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A file system that keeps whole seconds, as older systems and many network volumes do: ext4 with
+// 128-byte inodes, made in an image in the scratch folder and mounted where the tests may mount
+// one, as root with a loop device. There, a file written in place within a second, or one renamed
+// over it that gets the inode number that the one before it freed, looks as the file did before.
+// What tells one state of a file from another without reading it: which file it is, its size, and
+// when its contents and its entry last changed.
+using Look =
+    std::tuple<dev_t, ino_t, off_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t>;
+std::optional<Look> look_of(const Path& file) {
+  struct stat status {};
+  if (stat(file.c_str(), &status) != 0) return std::nullopt;
+  return Look{status.st_dev,         status.st_ino,          status.st_size,
+              status.st_mtim.tv_sec, status.st_mtim.tv_nsec, status.st_ctim.tv_sec,
+              status.st_ctim.tv_nsec};
+}
+
+class WholeSeconds {
+ public:
+  explicit WholeSeconds(const Scratch& files) : folder_(files / "drive") {
+    const Path image = files / "drive.img";
+    fs::create_directory(folder_);
+    if (geteuid() != 0) {
+      why_not_ = "only root may mount a file system that keeps whole seconds";
+    } else if (run_quietly({"truncate", "-s", "16M", image.string()}) != 0 ||
+               run_quietly({"mkfs.ext4", "-q", "-F", "-I", "128", image.string()}) != 0) {
+      why_not_ = "mkfs.ext4 cannot make a file system with 128-byte inodes here";
+    } else if (run_quietly({"mount", "-o", "loop", image.string(), folder_.string()}) != 0) {
+      why_not_ = "no loop device can be mounted here";
+    } else {
+      mounted_ = true;
+    }
+  }
+  WholeSeconds(const WholeSeconds&) = delete;
+  WholeSeconds& operator=(const WholeSeconds&) = delete;
+  ~WholeSeconds() {
+    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+
+  // Empty where it could not be made, and `why_not` says why.
+  std::optional<Path> folder() const { return mounted_ ? std::optional(folder_) : std::nullopt; }
+  const std::string& why_not() const { return why_not_; }
+
+ private:
+  Path folder_;
+  bool mounted_ = false;
+  std::string why_not_;
+};
+
+// Within the second in which this session read store.lisp, another application's record changes and
+// the file keeps its size: written in place, or replaced twice by other hosts, the second new file
+// taking the inode number that the first freed; or a damaged store for which the session keeps a
+// change is mended in place. The file then looks as it did when the session read it, so only its
+// text tells: the session's defaults OK keeps the other application's change, and the change kept
+// for the damaged store is written.
+TEST(SharedHome, AChangeThatTheFilesLookCannotTellIsRead) {
+  const Scratch files;
+  const WholeSeconds drive(files);
+  if (!drive.folder()) GTEST_SKIP() << drive.why_not();
+  const auto store_of = [](const std::string& other) {
+    return "(store\n  (record \"ALL\" \"KX-CATALOG-MAIN-DS\" (:size (:width 730 :height 650)))\n"
+           "  (record \"Other\" \"k\" " +
+           other + "))\n";
+  };
+  const std::string before = store_of("(:v 1)");
+  const std::string after = store_of("(:v 2)");
+  // The same size, with a blank where a parenthesis closes.
+  const std::string damaged = before.substr(0, before.size() - 2) + " \n";
+  enum class Way { in_place, replaced_twice, mended };
+  for (const Way way : {Way::in_place, Way::replaced_twice, Way::mended}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    const Scratch place(*drive.folder());
+    make_home(place);
+    const Path store = place / "home/store.lisp";
+    const auto write_in_place = [&](const std::string& text) {
+      std::ofstream(store, std::ios::in | std::ios::out) << text;
+    };
+    const auto replace = [&](const std::string& text) {
+      fs::rename(place.write("new", text), store);
+    };
+    std::optional<Running> host;
+    bool same_look = false;
+    for (int attempt = 0; attempt < 5 && !same_look; ++attempt) {
+      host.reset();
+      // At the start of a second, so that all that follows happens within it.
+      const auto now = std::chrono::system_clock::now();
+      std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now) +
+                                    std::chrono::milliseconds(20));
+      std::ofstream(store, std::ios::trunc) << (way == Way::mended ? damaged : before);
+      host.emplace(Texts{"--home", (place / "home").string()}, place / "errors");
+      host->give((way == Way::mended ? use_ansi : std::string()) + show);
+      if (!host->await(shown)) break;
+      const std::optional<Look> looked = look_of(store);
+      if (way == Way::replaced_twice) {
+        replace(after);
+        replace(after);
+      } else {
+        write_in_place(way == Way::mended ? before : after);
+      }
+      same_look = looked && look_of(store) == looked;
+    }
+    if (!same_look)
+      GTEST_SKIP() << "the file system gave no change the same look as the file before";
+    if (way != Way::mended) host->give(use_ansi);
+    EXPECT_EQ(host->finish(), way == Way::mended ? 1 : 0) << read_file(place / "errors");
+    const std::string stored = read_file(store);
+    EXPECT_THAT(stored, HasSubstr(way == Way::mended ? "(:v 1)" : "(:v 2)"));
+    EXPECT_THAT(stored, HasSubstr(":standards \"ANSI\""));
+  }
 }
 
 // The store is parsed again only where it changed, also where it is written in place, as by an

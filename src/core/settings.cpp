@@ -136,6 +136,10 @@ void change_defaults(Module& module, const Defaults& shown, const Defaults& chos
   // so that `1` stays `1` and a record without a standard keeps none, with which each session
   // keeps the standard of its own settings. Nothing changed is nothing to write.
   Defaults session = session_defaults(module);
+  // The switches as this session reads them where none is stored, to which another host's first
+  // record is compared; a standard that a record lacks reads as the session's own, as none does.
+  const List unstored{Keyword{warning_field.key}, session.warn_unknown_material,
+                      Keyword{representation_field.key}, session.simplified};
   List fields;
   if (chosen.warn_unknown_material != shown.warn_unknown_material) {
     session.warn_unknown_material = chosen.warn_unknown_material;
@@ -165,7 +169,8 @@ void change_defaults(Module& module, const Defaults& shown, const Defaults& chos
         application(module), defaults_key,
         [fields = std::move(fields), anew = std::move(anew)](const std::optional<Value>& record) {
           return record && is_property_list(*record) ? with_fields(*record, fields) : anew;
-        });
+        },
+        unstored);
   }
   set_session_defaults(module, current_defaults(module));
 }

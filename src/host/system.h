@@ -176,6 +176,18 @@ class PersistentData : public Interface {
   // are all left, or that is not written since its record was removed, gives true all the same:
   // nothing waits, and the errors have said what stays.
   //
+  // `unstored` is what the module reads for a field where no record is stored, which is what its
+  // user saw then, where that is not what it reads where a record lacks the field: where the
+  // baseline holds no record, since the store held none at the call, each field of the baseline
+  // counts as holding the value that `unstored` gives it (NIL where it lacks the field). So a
+  // record that another host made meanwhile, with what this host's user saw in a field, is no
+  // other host's change of that field, and the change of it is written. Where the store could not
+  // be read at the call, `unstored` counts for nothing, since what it held then is not known. NIL,
+  // the default, gives each field NIL. For the defaults the module gives the two switches as the
+  // session has them: a record made anew holds each switch, since a switch that a record lacks
+  // reads as off, and two hosts that make the first record at once would else each take the
+  // other's unchanged switch for a change; a standard that a record lacks reads as none does.
+  //
   // Where the store cannot be read at the call, no change can be seen to be nothing: it is made
   // under the lock, and, where the store still cannot be read, kept and said as any that cannot be
   // written now, and the call gives false; made later over a record that it leaves as it is, it
@@ -196,7 +208,7 @@ class PersistentData : public Interface {
   // waits: with the record of a `vn_set_persistent_data` that made it again, too, but not with
   // the change of a `change_persistent_data`, which fails as a whole, as for its own exception.
   virtual bool change_persistent_data(const std::string& application, const std::string& key,
-                                      Change change) = 0;
+                                      Change change, Value unstored = Value()) = 0;
   // Stores a record that no user chose, a default such as the main window's first size, which the
   // module offers at activation: only where the store holds no record of that key, by the rule of
   // `vn_get_persistent_data` (this host's own record that waits counts), and only where it can be

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <thread>
 #include <vector>
@@ -168,7 +169,11 @@ class InputFile : public std::streambuf {
     if (S_ISDIR(status.st_mode)) throw Error(path.string() + ": cannot be read: it is a directory");
     if (!S_ISREG(status.st_mode))
       throw Error(path.string() + ": cannot be read: not a regular file");
+    size_ = static_cast<std::size_t>(status.st_size);
   }
+
+  // As the file was when it was opened.
+  std::size_t size() const { return size_; }
 
   // Empty at the end of the file.
   std::string_view next() {
@@ -189,6 +194,7 @@ class InputFile : public std::streambuf {
 
   const Path& path_;
   const Descriptor file_;
+  std::size_t size_ = 0;
   std::array<char, 16384> buffer_{};
 };
 
@@ -470,34 +476,17 @@ bool is_folder(const Path& path) {
 
 namespace {
 
-std::optional<FileState> state_of(int folder, const char* name) {
-  const Descriptor file(openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat status {};
-  if (file.get() < 0 || fstat(file.get(), &status) != 0) return std::nullopt;
-  const auto nanoseconds = [](const timespec& time) {
-    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-  };
-  return FileState{.device = status.st_dev,
-                   .inode = status.st_ino,
-                   .size = status.st_size,
-                   .modified = nanoseconds(status.st_mtim),
-                   .changed = nanoseconds(status.st_ctim)};
-}
-
-}  // namespace
-
-std::optional<FileState> state_of(const Path& path) { return state_of(AT_FDCWD, path.c_str()); }
-
-std::optional<FileState> state_of(const Landing& landing) {
-  return state_of(landing.folder(), landing.name().c_str());
-}
-
-namespace {
-
 std::string read_whole(InputFile&& file) {
   std::string contents;
+  contents.reserve(file.size());
   for (std::string_view block = file.next(); !block.empty(); block = file.next()) contents += block;
   return contents;
+}
+
+[[noreturn]] void fail_without_form(const Path& path, const std::string& text) {
+  if (text.find_first_not_of(" \t\n\r\f\v") != std::string::npos)
+    throw Error(path.string() + ":1: the file holds no form, only comments and blank space");
+  throw Error(path.string() + ":1: the file is empty");
 }
 
 // Streamed, so that the file's text is never held whole beside its form, unless `source_text` asks
@@ -508,16 +497,46 @@ Value read_form(const Path& path, int folder, const char* name, int depth,
   InputFile file(path, folder, name);
   std::istream input(&file);
   const std::optional<Value> form = read_only_datum(input, path.string(), depth, source_text);
-  if (!form && read_whole(InputFile(path, folder, name)).find_first_not_of(" \t\n\r\f\v") !=
-                   std::string::npos)
-    throw Error(path.string() + ":1: the file holds no form, only comments and blank space");
-  if (!form) throw Error(path.string() + ":1: the file is empty");
+  if (!form) fail_without_form(path, read_whole(InputFile(path, folder, name)));
   return *form;
 }
 
 }  // namespace
 
 std::string read_file(const Path& path) { return read_whole(InputFile(path)); }
+
+std::string read_file(const Landing& landing) {
+  return read_whole(InputFile(landing.path(), landing.folder(), landing.name().c_str()));
+}
+
+namespace {
+
+bool holds_text(InputFile&& file, std::string_view text) {
+  if (file.size() != text.size()) return false;
+  for (std::string_view block = file.next(); !block.empty(); block = file.next()) {
+    if (text.substr(0, block.size()) != block) return false;
+    text.remove_prefix(block.size());
+  }
+  return text.empty();
+}
+
+}  // namespace
+
+bool holds_text(const Path& path, std::string_view text) {
+  return holds_text(InputFile(path), text);
+}
+
+bool holds_text(const Landing& landing, std::string_view text) {
+  return holds_text(InputFile(landing.path(), landing.folder(), landing.name().c_str()), text);
+}
+
+Value form_of_text(const Path& path, const std::string& text, SourceText* source_text) {
+  std::istringstream input(text);
+  const std::optional<Value> form =
+      read_only_datum(input, path.string(), Reader::whole, source_text);
+  if (!form) fail_without_form(path, text);
+  return *form;
+}
 
 Value read_form(const Path& path, int depth, SourceText* source_text) {
   return read_form(path, AT_FDCWD, nullptr, depth, source_text);
@@ -789,7 +808,7 @@ void FileLock::require_guarding(const Landing& landing) const {
   }
 }
 
-FileLock::FileLock(const Path& file) {
+FileLock::FileLock(const Path& file, Wait wait) {
   const Path target = destination(file);
   // Nothing is written to what is no regular file, nor to a file that this user may not write, so
   // these need no lock, and get no lock file beside them: one made by a user who may not write the
@@ -846,16 +865,18 @@ FileLock::FileLock(const Path& file) {
     if (fcntl(descriptor_, F_OFD_SETLK, &whole) == 0) return;
     const int cause = errno;
     const bool held = cause == EACCES || cause == EAGAIN || cause == EINTR;
-    if (!held || std::chrono::steady_clock::now() > deadline) {
+    if (!held || wait == Wait::not_at_all || std::chrono::steady_clock::now() > deadline) {
       close(descriptor_);
       if (!held) {
         throw Error(file.string() + ": cannot be locked for a change: " + lock.string() + ": " +
                     std::strerror(cause));
       }
-      throw LockHeld(file.string() + ": cannot be changed now: another host or process has held " +
-                         "its lock " + lock.string() + " for " +
-                         std::to_string(lock_patience.count()) + " seconds",
-                     "try again once that one is done");
+      throw LockHeld(
+          file.string() + ": cannot be changed now: another host or process " +
+              (wait == Wait::patiently ? "has held its lock " + lock.string() + " for " +
+                                             std::to_string(lock_patience.count()) + " seconds"
+                                       : "holds its lock " + lock.string()),
+          "try again once that one is done");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

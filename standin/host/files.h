@@ -66,23 +66,10 @@ std::string random_name(std::string_view prefix);
 // Whether the name is one that the program gives a file or folder while it writes it.
 bool is_temporary_name(std::string_view name);
 
-// What tells one state of a file from another without reading it: which file it is, its size, and
-// when its contents and its entry last changed. A write that renames a new file over it makes it
-// another file, and one written in place changes its times.
-struct FileState {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::int64_t size = 0;
-  std::int64_t modified = 0;  // in nanoseconds
-  std::int64_t changed = 0;
-  bool operator==(const FileState&) const = default;
-};
-// The file's as it stands now, looked at through an open descriptor, so that a network file system
-// asks its server afresh; nothing where it cannot be opened.
-std::optional<FileState> state_of(const Path& path);
-
 // Fails with `ReadFailure` where the system refuses to read the file.
 std::string read_file(const Path& path);
+// The one form of a file's text, which `read_file` read, as `read_form` reads the file.
+Value form_of_text(const Path& path, const std::string& text, SourceText* source_text = nullptr);
 // The one form that the file holds; lists nested deeper than `depth` are checked and left out.
 // `source_text`, where given, gets the file's text, as `Reader` says.
 Value read_form(const Path& path, int depth = std::numeric_limits<int>::max(),
@@ -138,8 +125,12 @@ class Landing {
 // Whether the name that `landing` writes names anything in the folder that it holds open, as
 // `is_present` says of a path.
 bool is_present(const Landing& landing);
-// As `state_of` gives it, of the name in the folder that `landing` holds open.
-std::optional<FileState> state_of(const Landing& landing);
+// As `read_file` reads the path, from the folder that is held open.
+std::string read_file(const Landing& landing);
+// Whether the file's text is the one given, compared as it is read, which copies nothing; fails as
+// `read_file` does.
+bool holds_text(const Path& path, std::string_view text);
+bool holds_text(const Landing& landing, std::string_view text);
 // As `read_form` reads the path, from the folder that is held open.
 Value read_form(const Landing& landing, int depth = std::numeric_limits<int>::max(),
                 SourceText* source_text = nullptr);
@@ -188,12 +179,14 @@ void remove_stale_temporaries(const Path& folder, bool below);
 // on a lock file beside the file, since the file itself is renamed over, and is a record lock,
 // which network file systems share between hosts and which ends with the process that held it.
 // It belongs to this object, not to the process, so another object in the same process waits for
-// it as another process does. Fails after some seconds when another holds it, with `LockHeld`.
+// it as another process does. Fails after some seconds when another holds it, with `LockHeld`, or
+// at once where it is not to wait, as for a write that nobody chose, which no user would wait for.
 // A file that this user may not write, in a folder that they may, is left unlocked, and no lock
 // file is made for it: nothing can be written to it, and what would be is refused by the write.
 class FileLock {
  public:
-  explicit FileLock(const Path& file);
+  enum class Wait { patiently, not_at_all };
+  explicit FileLock(const Path& file, Wait wait = Wait::patiently);
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();

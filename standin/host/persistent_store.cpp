@@ -45,43 +45,53 @@ std::optional<Path> PersistentStore::leads_nowhere() {
 
 // A file that cannot be read now is no damage: that fails, and the next call tries again. A
 // damaged one is read again too, since it may be mended or removed while the host runs; its damage
-// is said where it is found, not again while it stays the same. The file that was read last, as it
-// was then, is not parsed again: another host's write renames a new file over it, and one written
-// in place changes its times.
+// is said where it is found, not again while it stays the same. What the file holds is known only
+// by its text, which costs little to read beside a parse of it, and a text that was read or
+// written last is not parsed again.
 void PersistentStore::refresh(const Landing* landing) {
-  const std::optional<FileState> now = landing ? state_of(*landing) : state_of(file_);
-  if (now && now == read_as_) return;
-  read_as_.reset();
+  std::string text;
   try {
     // One that was removed holds nothing, and what it held is not written again.
-    if (landing ? is_present(*landing) : is_present(file_)) {
-      stored_ = read(landing);
-    } else {
+    if (!(landing ? is_present(*landing) : is_present(file_))) {
+      seen_ = Seen::absent;
       stored_.clear();
       last_read_ = Value();
       last_text_ = SourceText();
+      damaged_ = false;
+      failure_.reset();
+      return;
     }
+    if (seen_ == Seen::read) {
+      const std::string_view was = damaged_ ? damaged_text_ : last_text_.whole;
+      if (landing ? holds_text(*landing, was) : holds_text(file_, was)) return;
+    }
+    text = landing ? read_file(*landing) : read_file(file_);
+    // Until the text is parsed, as where the memory runs out, what is kept is not what it holds.
+    seen_ = Seen::unread;
+    stored_ = parse(text);
+    seen_ = Seen::read;
     damaged_ = false;
+    damaged_text_.clear();
     failure_.reset();
   } catch (const ReadFailure& error) {
+    seen_ = Seen::unread;
     failure_ = error.what();
     throw;
   } catch (const Error& error) {
     const bool said = damaged_ && damage_ == error.what();
     damaged_ = true;
     damage_ = error.what();
+    damaged_text_ = std::move(text);
+    seen_ = Seen::read;
     failure_ = damage_ + not_used + ", and this session keeps its changes to write them then";
     if (!said) displays_.vn_display_error(*failure_);
   }
-  // Looked at before it was read, so that a file replaced meanwhile is read again next time.
-  read_as_ = now;
 }
 
-PersistentStore::Records PersistentStore::read(const Landing* landing) {
+PersistentStore::Records PersistentStore::parse(const std::string& file_text) {
   const std::string source = file_.string();
   SourceText text;
-  const Value contents =
-      landing ? read_form(*landing, Reader::whole, &text) : read_form(file_, Reader::whole, &text);
+  const Value contents = form_of_text(file_, file_text, &text);
   const Form store(contents, source);
   if (store.head() != "store") store.fail("stands where (store ...) is expected");
 
@@ -342,15 +352,17 @@ std::optional<Value> PersistentStore::made_over(const Name& name, const Steps& s
       for (const std::string& field : *before_fields) {
         if (std::ranges::find(fields, field) == fields.end()) fields.push_back(field);
       }
+      // Compared as the module reads a field, to which a missing one holds NIL, and no record that
+      // was read as what it reads where none is stored: a record that another host made with what
+      // this session read for a field is no change of that field.
+      const std::optional<Value> seen =
+          step.baseline || !step.baseline_read ? step.baseline : std::optional(step.unstored);
       for (const std::string& field : fields) {
         const std::optional<Value> stays = field_of(before, field);
         const std::optional<Value> wanted = field_of(made, field);
         if (wanted == stays) continue;
-        // Compared as the module reads a field, to which a missing one holds NIL.
-        if (field_of(stored, field).value_or(Value()) ==
-            field_of(step.baseline, field).value_or(Value())) {
+        if (field_of(stored, field).value_or(Value()) == field_of(seen, field).value_or(Value()))
           continue;
-        }
         std::string change = "change of :";
         change += field;
         change += " in ";
@@ -424,11 +436,11 @@ bool PersistentStore::vn_set_persistent_data(const std::string& application, con
 }
 
 bool PersistentStore::change_persistent_data(const std::string& application, const std::string& key,
-                                             Change change) {
+                                             Change change, Value unstored) {
   const Name name{application, key};
   bool pushed = false;
   try {
-    unsaved_[name].push_back({.change = std::move(change)});
+    unsaved_[name].push_back({.change = std::move(change), .unstored = std::move(unstored)});
     pushed = true;
     return keep();
   } catch (...) {
@@ -455,9 +467,10 @@ bool PersistentStore::offer_persistent_data(const std::string& application, cons
       Step{.change = [record = std::move(record)](const std::optional<Value>& stored) {
         return stored.value_or(record);
       }}};
-  // Kept for no later write, also where the memory runs out while it is written.
+  // Kept for no later write, also where the memory runs out while it is written, and not waited
+  // for: no user would wait for what nobody chose, as at a start while another host holds the lock.
   try {
-    const bool written = !write();
+    const bool written = !write(FileLock::Wait::not_at_all);
     unsaved_.clear();
     return written;
   } catch (...) {
@@ -494,7 +507,7 @@ void PersistentStore::write_unsaved() {
                              " of this session");
 }
 
-std::optional<PersistentStore::Unwritten> PersistentStore::write() {
+std::optional<PersistentStore::Unwritten> PersistentStore::write(FileLock::Wait wait) {
   std::vector<std::string> dropped;
   const auto written = [&]() -> std::optional<Unwritten> {
     unsaved_.clear();
@@ -530,7 +543,7 @@ std::optional<PersistentStore::Unwritten> PersistentStore::write() {
   std::optional<FileLock> lock;
   std::optional<Landing> landing;
   try {
-    lock.emplace(file_);
+    lock.emplace(file_, wait);
     landing.emplace(file_);
     lock->require_guarding(*landing);
     refresh(&*landing);
@@ -556,9 +569,8 @@ std::optional<PersistentStore::Unwritten> PersistentStore::write() {
       return Unwritten{.cause = error.what()};
     }
     stored_ = std::move(records);
-    // This host's own file, which it need not parse again: looked at while the lock is held, so
-    // that no other host's write comes between.
-    read_as_ = state_of(*landing);
+    // This host's own text, which it need not parse again where it reads it back.
+    seen_ = Seen::read;
   }
   return written();
 }

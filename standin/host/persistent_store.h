@@ -15,8 +15,11 @@ namespace standin {
 // once while it stays so, and left alone, and so is a link to it that leads nowhere, since each
 // write would fail for the same cause; what this host sets or changes
 // meanwhile is kept, and written once the file is mended, removed or reached again, at the latest
-// at the end, or said then to be lost. The file is looked at again at each call, and parsed again
-// only where it is another file than the one parsed last, or has changed since.
+// at the end, or said then to be lost. The file is read again at each call, since a look at it (its
+// size, times and inode) cannot tell every change: a file system that keeps whole seconds gives a
+// file written in place within the second, or one renamed over it that takes the inode number that
+// the last one freed, the same look. It is parsed again only where its text differs from what was
+// read or written last.
 class PersistentStore : public PersistentData {
  public:
   PersistentStore(Path file, Terminal& displays, const Faults& faults);
@@ -25,8 +28,8 @@ class PersistentStore : public PersistentData {
                                               const std::string& key) override;
   bool vn_set_persistent_data(const std::string& application, const std::string& key,
                               Value record) override;
-  bool change_persistent_data(const std::string& application, const std::string& key,
-                              Change change) override;
+  bool change_persistent_data(const std::string& application, const std::string& key, Change change,
+                              Value unstored) override;
   bool offer_persistent_data(const std::string& application, const std::string& key,
                              Value record) override;
   std::optional<std::string> read_failure() override { return failure_; }
@@ -44,6 +47,9 @@ class PersistentStore : public PersistentData {
   struct Step {
     std::optional<Value> set;
     Change change;
+    // What the module reads where no record is stored, which counts as the baseline's fields where
+    // the baseline holds no record.
+    Value unstored;
     // The record as the file held it when the call was made, which is what its user saw, as it
     // was last read where it could not be read then; what another host stores after it is later
     // than this step, which must not undo it when it is made, a moment or a session later.
@@ -77,15 +83,15 @@ class PersistentStore : public PersistentData {
   // Writes the steps that wait, the new one among them; false when that failed, which it has
   // shown, and then each is kept for a later write.
   bool keep();
+  // Parses the text as the file's, and keeps its form and text, for `print_records`.
+  Records parse(const std::string& text);
   // Through `landing` where one is given, as under the lock, which it guards.
   void refresh(const Landing* landing = nullptr);
   // Where the file is a link that leads nowhere, its target, which it says the first time.
   std::optional<Path> leads_nowhere();
   // Writes the records with the unsaved ones made over them, under the file's lock; where nothing
   // changes, nothing is written and no lock is taken.
-  std::optional<Unwritten> write();
-  // Also keeps the form and its text, for `print_records`.
-  Records read(const Landing* landing);
+  std::optional<Unwritten> write(FileLock::Wait wait = FileLock::Wait::patiently);
   // The file's text that holds the records, and the form that a read of it gives.
   struct Printed {
     SourceText text;
@@ -105,9 +111,12 @@ class PersistentStore : public PersistentData {
   // Set or changed but not yet written, since the file was locked or could not be written: they go
   // with the next record that is.
   std::map<Name, Steps> unsaved_;
-  // The file as it was when `stored_` was read from it, found damaged, or written by this host
-  // under the lock; nothing where it could not be read, so that it is read at the next call.
-  std::optional<FileState> read_as_;
+  // What the file was when it was read last, or written by this host under the lock: read, its
+  // text is `damaged_text_` where it is damaged and else `last_text_`'s. Unread where it could not
+  // be read, so that the next call parses what it reads.
+  enum class Seen { unread, absent, read };
+  Seen seen_ = Seen::unread;
+  std::string damaged_text_;
   bool damaged_ = false;
   // Why it is damaged, as read last.
   std::string damage_;
