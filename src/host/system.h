@@ -83,7 +83,11 @@ class System : public Interface {
 // and in which form the records lie (a store with no file holds no records), where its lock lies,
 // how long a write waits for it (more than 1 s; the stand-in waits 5 s), and whether a file is
 // replaced or written in place; two hosts share a store only where they agree on these, so a
-// store that several builds of a host share is of one form.
+// store that several builds of a host share is of one form. What the store holds is known only by
+// reading it: a look at a file (its size, times and inode) that shows no change proves nothing,
+// since a file system that keeps whole seconds gives a file written in place within the second,
+// or one renamed over it that takes the inode number that the one before it freed, the same look.
+// A host may skip a parse where the text is the one that it read or wrote last.
 class PersistentData : public Interface {
  public:
   // The record as it stands in the store now, read afresh: also one that another host wrote after
@@ -213,11 +217,12 @@ class PersistentData : public Interface {
   // module offers at activation: only where the store holds no record of that key, by the rule of
   // `vn_get_persistent_data` (this host's own record that waits counts), and only where it can be
   // written now. Where it cannot (the store cannot be read or written, as a read-only file, a
-  // damaged one or a link that leads nowhere, or another host holds the lock for longer than the
-  // host waits), nothing is written, nothing is kept for later, and no error is shown, since no
-  // user's change is lost: the next activation offers it again. It waits for the lock as
-  // `vn_set_persistent_data` does, and writes no other record of this host that waits. True where
-  // the store holds a record of that key afterwards, the one that was there or this one.
+  // damaged one or a link that leads nowhere, or another host holds the lock), nothing is written,
+  // nothing is kept for later, and no error is shown, since no user's change is lost: the next
+  // activation offers it again. It does not wait for a lock that another host holds, since no user
+  // waits for what nobody chose, as at a start: it gives false at once. It writes no other record
+  // of this host that waits. True where the store holds a record of that key afterwards, the one
+  // that was there or this one.
   virtual bool offer_persistent_data(const std::string& application, const std::string& key,
                                      Value record) = 0;
   // Why the records could not be read when they were last read, as for a damaged file or one that
