@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sched.h>
@@ -993,14 +994,18 @@ TEST_F(Program, AChangeKeepsTheGroupOfTheFilesThatItReplaces) {
   if (const std::string reason = AsAUser::reason_to_skip(status, files); !reason.empty())
     GTEST_SKIP() << reason;
   EXPECT_EQ(status, 0) << text("errors");
-  Texts kept = shared;
-  kept.insert(kept.end(), {"home/.store.lisp.lock", "home/.favorites.lisp.lock"});
-  for (const std::string& name : kept) {
+  // The locks let only those open them who may write the files.
+  const std::vector<std::pair<std::string, mode_t>> kept = {{shared[0], 0664},
+                                                            {shared[1], 0664},
+                                                            {shared[2], 0664},
+                                                            {"home/.store.lisp.lock", 0660},
+                                                            {"home/.favorites.lisp.lock", 0660}};
+  for (const auto& [name, mode] : kept) {
     struct stat file {};
     ASSERT_EQ(stat((files / name).c_str(), &file), 0) << name;
     EXPECT_EQ(file.st_uid, nobody) << name;
     EXPECT_EQ(file.st_gid, office) << name;
-    EXPECT_EQ(file.st_mode & 07777, 0664) << name;
+    EXPECT_EQ(file.st_mode & 07777, mode) << name;
   }
   EXPECT_THAT(text("home/store.lisp"), HasSubstr(":standards \"ANSI\""));
   EXPECT_EQ(text("home/favorites.lisp"), "(favorites)\n");
@@ -1024,7 +1029,7 @@ TEST_F(Program, AChangeKeepsTheGroupOfTheFilesThatItReplaces) {
   EXPECT_THAT(errors, HasSubstr("home/.favorites.lisp.lock: Permission denied; whoever may write "
                                 "the file must be able to open its lock: an administrator can "
                                 "give it the file's owner, group and permissions (chown "
-                                "nobody:4242 home/.favorites.lisp.lock; chmod 664 "
+                                "nobody:4242 home/.favorites.lisp.lock; chmod 660 "
                                 "home/.favorites.lisp.lock)"));
 
   // A lock that root makes is the file's owner's as well.
@@ -1121,6 +1126,49 @@ TEST_F(Program, AUserWhoMayNotWriteAFileLeavesNoLockBehind) {
   }
 }
 
+// A user who may only read a file of the home cannot open its lock, which would let them take a
+// read lock and so hold off its owner's every change.
+TEST_F(Program, AUserWhoMayOnlyReadAFileCannotOpenItsLock) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may become another user";
+  ASSERT_NO_FATAL_FAILURE(store_a_home_to_change());
+  const Texts shared = {"home/store.lisp", "home/favorites.lisp",
+                        "home/catalog/firma/sketch.entry"};
+  Texts locks;
+  for (const std::string& name : shared) {
+    const fs::path file(name);
+    locks.push_back((file.parent_path() / ("." + file.filename().string() + ".lock")).string());
+    fs::remove(files / locks.back());
+  }
+  ASSERT_EQ(run("--home home --model model",
+                "DefaultsStandardPart :use-ansi ok\n"
+                "RemoveFavoriteStandardPart :favorite (choose \"firma/bolt\") ok\n"
+                "StoreWpExtrusion :wp (pick \"/sketch\") :gr (choose \"firma/sketch\") ok\n",
+                [] {
+                  umask(022);
+                  return true;
+                }),
+            0)
+      << text("errors");
+  const AsAUser user = open_to_others();
+  for (std::size_t at = 0; at < shared.size(); ++at) {
+    SCOPED_TRACE(locks[at]);
+    const pid_t child = fork();
+    if (child == 0) {
+      user.become();
+      const int file = open((files / shared[at]).c_str(), O_RDONLY | O_CLOEXEC);
+      const int lock = open((files / locks[at]).c_str(), O_RDONLY | O_CLOEXEC);
+      _exit(file < 0 ? 2 : lock >= 0 ? 1 : errno == EACCES ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (const std::string reason = AsAUser::reason_to_skip(WEXITSTATUS(status), files);
+        !reason.empty())
+      GTEST_SKIP() << reason;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the file cannot be read, 1: the lock can be opened";
+  }
+}
+
 // A member of a file's group may write it, but replacing it would give it to them: where its
 // owner is no member of that group, and so could no longer change it, nothing is replaced, and
 // the error names the owner and what would let both write it.
@@ -1133,10 +1181,13 @@ TEST_F(Program, AChangeNeverShutsTheOwnerOutOfTheirFile) {
   fs::permissions(files / "home", fs::perms::all);
   const Texts shared = {"home/store.lisp", "home/favorites.lisp"};
   std::vector<std::string> before;
+  // Their locks are as an administrator makes them, since no lock that nobody makes would let
+  // the owner in.
   for (const std::string& name : shared) {
     fs::remove(files / ("home/." + fs::path(name).filename().string() + ".lock"));
     ASSERT_EQ(chown((files / name).c_str(), colleague, office), 0) << name;
     ASSERT_EQ(chmod((files / name).c_str(), 0664), 0) << name;
+    const FileLock made(files / name);
     before.push_back(text(name));
   }
   const int status = run("--home home --model model",

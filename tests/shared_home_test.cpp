@@ -13,11 +13,15 @@
 
 #include <cstddef>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <span>
 #include <thread>
 #include <tuple>
 
@@ -38,6 +42,15 @@ struct Machine {
   const AsAUser* user = nullptr;
 };
 
+// Lets the process's system calls through the filter, which fails some as a file system may.
+void filter_calls(std::span<sock_filter> filter) {
+  const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+    _exit(126);
+  }
+}
+
 // Lets a rename that must not replace fail as such a file system makes it fail.
 void refuse_no_replace_renames() {
   sock_filter filter[] = {
@@ -48,11 +61,7 @@ void refuse_no_replace_renames() {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
-  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
-    _exit(126);
-  }
+  filter_calls(filter);
 }
 
 // The real program in a process of its own, whose input the test gives when it likes.
@@ -599,54 +608,170 @@ TEST(SharedHome, ALockThatAnotherUserMakesAtThatMomentCanBeOpened) {
   EXPECT_EQ(refused, 0) << "of " << rounds * 4;
 }
 
-// A lock made by a user who writes the file through its group, whose owner is no member of that
-// group, and one made by the file's owner, who is no member of its group: each other user who may
-// write the file can open it. The users and groups need not be known to the system.
+// A user of the machine, as the users of a lock are. Those but nobody need not be known to the
+// system.
+struct User {
+  uid_t id;
+  std::vector<gid_t> groups;
+};
+
+// What became of taking the file's lock in a child that `prepare` readies first: the child's
+// status, and the error where it could not take it.
+std::pair<int, std::string> lock_in_child(const std::function<void()>& prepare, const Path& file) {
+  int error[2];
+  if (pipe2(error, O_CLOEXEC) != 0) return {-1, "no pipe"};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(error[0]);
+    prepare();
+    try {
+      const FileLock lock(file);
+    } catch (const Error& refused) {
+      const std::string_view text = refused.what();
+      _exit(write(error[1], text.data(), text.size()) >= 0 ? 1 : 2);
+    }
+    _exit(0);
+  }
+  close(error[1]);
+  std::string text;
+  std::array<char, 4096> block{};
+  for (ssize_t count = 0; (count = read(error[0], block.data(), block.size())) > 0;)
+    text.append(block.data(), static_cast<std::size_t>(count));
+  close(error[0]);
+  int status = 0;
+  return {waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+          text};
+}
+
+std::pair<int, std::string> lock_as(const User& user, const Path& file) {
+  return lock_in_child(
+      [&] {
+        if (setgroups(user.groups.size(), user.groups.data()) != 0 || setgid(user.id) != 0 ||
+            setuid(user.id) != 0) {
+          _exit(AsAUser::unprepared);
+        }
+      },
+      file);
+}
+
+// Fails each change of a file's mode as a file system may that keeps none, with the umask that
+// most users have.
+void refuse_mode_changes() {
+  umask(022);
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchmod, 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchmodat, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  filter_calls(filter);
+}
+
+// The names in the folder.
+Texts names_in(const Path& folder) {
+  Texts names;
+  for (const auto& file : fs::directory_iterator(folder)) names.push_back(file.path().filename());
+  std::ranges::sort(names);
+  return names;
+}
+
+// A lock made by a member of the file's group, and one made by the file's owner, who is a member
+// of it too: each other user who may write the file can open it, and no one else.
 TEST(SharedHome, WhoeverMayWriteTheFileOpensTheLockThatAnotherMade) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may become another user";
+  constexpr uid_t member = 54322;
+  constexpr gid_t writers = AsAUser::nobody;  // nobody's own group
+  const std::tuple<User, User> cases[] = {
+      {{member, {writers}}, {AsAUser::nobody, {}}},
+      {{AsAUser::nobody, {}}, {member, {writers}}},
+  };
+  for (const auto& [maker, other] : cases) {
+    SCOPED_TRACE(std::to_string(maker.id) + " makes the lock, which " + std::to_string(other.id) +
+                 " opens");
+    const Scratch files;
+    fs::permissions(files / "", fs::perms::all);
+    const Path shared = files.write("shared.lisp", "(favorites)");
+    ASSERT_EQ(chown(shared.c_str(), AsAUser::nobody, writers), 0);
+    fs::permissions(shared, static_cast<fs::perms>(0664));
+    const auto [made, error] = lock_as(maker, shared);
+    if (made == AsAUser::unprepared) GTEST_SKIP() << "cannot become another user";
+    EXPECT_EQ(made, 0) << error;
+    struct stat lock {};
+    ASSERT_EQ(stat(lock_file(shared).c_str(), &lock), 0);
+    EXPECT_EQ(lock.st_gid, writers);
+    EXPECT_EQ(lock.st_mode & 07777, 0660);
+    EXPECT_EQ(lock_as(other, shared).first, 0);
+  }
+}
+
+// Where the file's owner is no member of its group, which may write it, no lock that a member or
+// the owner makes would let the other in but not those who may only read the file: none is made,
+// none is left under another name, and the error says what an administrator can do.
+TEST(SharedHome, NoLockIsMadeThatOnlyEveryoneCouldOpen) {
   if (geteuid() != 0) GTEST_SKIP() << "only root may become another user";
   constexpr uid_t owner = 54321;
   constexpr uid_t member = 54322;
   constexpr gid_t writers = 54323;
-  struct User {
-    uid_t id;
-    std::vector<gid_t> groups;
+  const std::tuple<User, std::string> cases[] = {
+      {{member, {writers}},
+       "its owner 54321 may write it, but could not open a lock that this "
+       "user makes, which would belong to 54322 and the group 54323"},
+      {{owner, {}},
+       "the members of its group 54323 may write it, but could not open a lock that "
+       "this user makes, which would belong to 54321 and the group 54321, since this "
+       "user may not give it the group 54323 (Operation not permitted)"},
   };
-  // The status of taking the file's lock as the user.
-  const auto lock_as = [](const User& user, const Path& file) {
-    const pid_t child = fork();
-    if (child == 0) {
-      if (setgroups(user.groups.size(), user.groups.data()) != 0 || setgid(user.id) != 0 ||
-          setuid(user.id) != 0) {
-        _exit(AsAUser::unprepared);
-      }
-      try {
-        const FileLock lock(file);
-      } catch (const Error& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        _exit(1);
-      }
-      _exit(0);
-    }
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
-  const std::tuple<uid_t, User, User> cases[] = {
-      {owner, {AsAUser::nobody, {writers}}, {owner, {}}},
-      {AsAUser::nobody, {AsAUser::nobody, {}}, {member, {writers}}},
-  };
-  for (const auto& [file_owner, maker, other] : cases) {
-    SCOPED_TRACE(std::to_string(maker.id) + " makes the lock of a file of " +
-                 std::to_string(file_owner) + ", which " + std::to_string(other.id) + " opens");
+  for (const auto& [maker, cause] : cases) {
+    SCOPED_TRACE(std::to_string(maker.id) + " makes the lock");
     const Scratch files;
     fs::permissions(files / "", fs::perms::all);
     const Path shared = files.write("shared.lisp", "(favorites)");
-    ASSERT_EQ(chown(shared.c_str(), file_owner, writers), 0);
+    ASSERT_EQ(chown(shared.c_str(), owner, writers), 0);
     fs::permissions(shared, static_cast<fs::perms>(0664));
-    const int made = lock_as(maker, shared);
+    const auto [made, error] = lock_as(maker, shared);
     if (made == AsAUser::unprepared) GTEST_SKIP() << "cannot become another user";
-    EXPECT_EQ(made, 0);
-    EXPECT_TRUE(is_present(lock_file(shared)));
-    EXPECT_EQ(lock_as(other, shared), 0);
+    EXPECT_EQ(made, 1);
+    const std::string lock = lock_file(shared).string();
+    EXPECT_THAT(error, HasSubstr(shared.string() + ": cannot be locked for a change: " + cause +
+                                 ", unless those who may only read the file could open it too: "
+                                 "nothing is changed; ask an administrator to make its lock "
+                                 "(touch " +
+                                 lock + "; chown 54321:54323 " + lock + "; chmod 660 " + lock +
+                                 "), or to make 54321 a member of the "
+                                 "group 54323"));
+    EXPECT_THAT(names_in(files / ""), ElementsAre("shared.lisp"));
+  }
+}
+
+// A lock whose mode cannot be given, as on a file system that refuses it: where its maker's own
+// read and write is all that it needs, it has that from the start and is made; otherwise none is
+// made, rather than one that its file's other writers could not open, and the error says why.
+TEST(SharedHome, ALockWhoseModeCannotBeGivenIsNeverWiderThanItsFile) {
+  const struct {
+    mode_t file;
+    bool made;
+  } cases[] = {{0600, true}, {0660, false}};
+  for (const auto& [mode, made] : cases) {
+    SCOPED_TRACE(mode);
+    const Scratch files;
+    const Path shared = files.write("shared.lisp", "(favorites)");
+    fs::permissions(shared, static_cast<fs::perms>(mode));
+    const auto [status, error] = lock_in_child(refuse_mode_changes, shared);
+    if (!made) {
+      EXPECT_EQ(status, 1);
+      EXPECT_THAT(error, HasSubstr(shared.string() + ": cannot be locked for a change: its lock " +
+                                   lock_file(shared).string() +
+                                   " could not be given the mode 660, which lets whoever may "
+                                   "write the file open it and nobody else (Operation not "
+                                   "permitted): nothing is changed; ask an administrator"));
+      EXPECT_THAT(names_in(files / ""), ElementsAre("shared.lisp"));
+      continue;
+    }
+    EXPECT_EQ(status, 0) << error;
+    struct stat lock {};
+    ASSERT_EQ(stat(lock_file(shared).c_str(), &lock), 0);
+    EXPECT_EQ(lock.st_mode & 07777, 0600);
   }
 }
 

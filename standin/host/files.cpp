@@ -142,10 +142,6 @@ int open_temporary(int folder, const Path& directory, Path& temporary, mode_t mo
   return -1;
 }
 
-int open_temporary(const Path& directory, Path& temporary) {
-  return open_temporary(AT_FDCWD, directory, temporary);
-}
-
 File create_temporary(int folder, const Path& directory, Path& temporary, mode_t mode) {
   const int descriptor = open_temporary(folder, directory, temporary, mode);
   if (descriptor < 0) return nullptr;
@@ -731,44 +727,115 @@ std::string home_not_writable(const Path& folder, int cause, const std::string& 
 
 namespace {
 
-// Whoever may write the file must be able to open its lock, for reading and writing. The lock has
-// the file's mode, and each class of users that may write the file may open it. Where the lock
-// could not be given the file's owner or group, those who write the file as them reach the lock
-// through another class: its owner through the lock's group where they are a member of it, and
-// else, as the members of the file's group do, through its others. Root opens any file, and needs
-// none.
-mode_t lock_mode(const struct stat& file, const struct stat& lock) {
-  constexpr mode_t owner = S_IRUSR | S_IWUSR;
-  constexpr mode_t group = S_IRGRP | S_IWGRP;
-  constexpr mode_t others = S_IROTH | S_IWOTH;
-  mode_t mode = (file.st_mode & 0666) | owner;
-  if ((file.st_mode & S_IWUSR) != 0 && file.st_uid != 0 && lock.st_uid != file.st_uid)
-    mode |= is_member(file.st_uid, lock.st_gid) ? group : others;
-  if ((file.st_mode & S_IWGRP) != 0) mode |= lock.st_gid == file.st_gid ? group : others;
-  if ((file.st_mode & S_IWOTH) != 0) mode |= others;
-  return mode;
+// What the umask leaves of a new file's permissions. It is read, not set and set back, since the
+// other hosts of the process may make files meanwhile; where it cannot be read, the owner's alone.
+mode_t new_file_mode() {
+  const File status(std::fopen("/proc/self/status", "re"));
+  std::array<char, 256> line{};
+  unsigned mask = 0;
+  while (status && std::fgets(line.data(), line.size(), status.get())) {
+    if (std::sscanf(line.data(), "Umask: %o", &mask) == 1) return 0666 & ~static_cast<mode_t>(mask);
+  }
+  return S_IRUSR | S_IWUSR;
+}
+
+// A lock's mode, for a lock of a given owner and group beside the file.
+struct LockMode {
+  mode_t mode = 0;
+  // Who may write the file but could not open such a lock; empty where every writer can.
+  std::string shut_out;
+};
+
+// Reading and writing for each class of the lock's users that may write the file, and nothing for
+// a class that may only read it: a read lock needs no more than reading, so a reader who could open
+// the lock could hold off every writer. The lock's owner made it, or is the file's owner, who may
+// give themselves a write bit anyway. A member of another group than the file's is one of the
+// file's others, as far as the file tells. Where the lock is another's, the file's owner reaches it
+// through the class that they fall in there, which must be open; where it has another group than
+// the file's, that group's members reach it only as others. Root opens any file, and needs none.
+LockMode lock_mode(const struct stat& file, uid_t owner, gid_t group) {
+  constexpr mode_t by_owner = S_IRUSR | S_IWUSR;
+  constexpr mode_t by_group = S_IRGRP | S_IWGRP;
+  constexpr mode_t by_others = S_IROTH | S_IWOTH;
+  const bool owner_writes = (file.st_mode & S_IWUSR) != 0;
+  const bool group_writes = (file.st_mode & S_IWGRP) != 0;
+  const bool others_write = (file.st_mode & S_IWOTH) != 0;
+  LockMode lock{by_owner, {}};
+  if (group == file.st_gid ? group_writes : others_write) lock.mode |= by_group;
+  if (others_write) lock.mode |= by_others;
+  if (owner_writes && file.st_uid != 0 && file.st_uid != owner &&
+      (lock.mode & (is_member(file.st_uid, group) ? by_group : by_others)) == 0) {
+    lock.shut_out = "its owner " + user_name(file.st_uid);
+  } else if (group_writes && group != file.st_gid && !others_write) {
+    lock.shut_out = "the members of its group " + group_name(file.st_gid);
+  }
+  return lock;
+}
+
+// The commands that make the lock as it has to be, which only an administrator can run where the
+// lock is to be another user's.
+std::string lock_commands(const Path& lock, const struct stat& file) {
+  return "touch " + lock.string() + "; chown " + user_name(file.st_uid) + ":" +
+         group_name(file.st_gid) + " " + lock.string() + "; chmod " +
+         octal(lock_mode(file, file.st_uid, file.st_gid).mode) + " " + lock.string();
 }
 
 // Whoever may write the file may take its lock, also in a home that a group of users shares: the
-// lock gets the file's group, and its owner where the user may give it, and a mode that lets the
-// file's writers open it. It is made so under another name and then put in place, since until
-// then it has its maker's umask, which may let no one else open it. Fails with EEXIST where
-// another host put its own in place first.
+// lock gets the file's group, and its owner where the user may give it, and the mode that
+// `lock_mode` gives. It is made under another name, for its maker alone, and put in place once it
+// has them, so that nobody opens it before. Where no lock that this user can make lets every writer
+// of the file open it and no reader, or its mode cannot be given, none is made, and the error says
+// so. A file that is yet to be written will have this user, their group and what the umask leaves.
+// Fails with EEXIST where another host put its own in place first.
 int make_lock(const Path& lock, const Path& target, const Path& file) {
   Path temporary;
-  Descriptor made(open_temporary(folder_of(lock), temporary));
+  Descriptor made(open_temporary(AT_FDCWD, folder_of(lock), temporary, S_IRUSR | S_IWUSR));
   if (made.get() < 0) return -1;
   bool placed = false;
   // Whatever fails, the memory too, leaves no temporary lock in the home.
   try {
-    struct stat locked {};
     struct stat given {};
+    if (fstat(made.get(), &given) != 0) fail(lock, "made");
+    struct stat locked {};
+    int ungrouped = 0;
     if (lstat(target.c_str(), &locked) == 0) {
-      // Where they cannot be given, the mode lets the file's writers in through another class.
-      [[maybe_unused]] const int grouped =
-          fchown(made.get(), static_cast<uid_t>(-1), locked.st_gid);
-      [[maybe_unused]] const int owned = fchown(made.get(), locked.st_uid, static_cast<gid_t>(-1));
-      if (fstat(made.get(), &given) == 0) fchmod(made.get(), lock_mode(locked, given));
+      if (fchown(made.get(), static_cast<uid_t>(-1), locked.st_gid) != 0) ungrouped = errno;
+      // Only root may give it, and then it needs no other class.
+      if (geteuid() == 0) {
+        [[maybe_unused]] const int owned =
+            fchown(made.get(), locked.st_uid, static_cast<gid_t>(-1));
+      }
+      if (fstat(made.get(), &given) != 0) fail(lock, "made");
+    } else {
+      locked.st_uid = given.st_uid;
+      locked.st_gid = given.st_gid;
+      locked.st_mode = S_IFREG | new_file_mode();
+    }
+    const LockMode mode = lock_mode(locked, given.st_uid, given.st_gid);
+    const std::string refused = file.string() + ": cannot be locked for a change: ";
+    const std::string remedy = "nothing is changed; ask an administrator to make its lock (" +
+                               lock_commands(lock, locked) + ")";
+    if (!mode.shut_out.empty()) {
+      std::string text = refused + mode.shut_out +
+                         " may write it, but could not open a lock that " +
+                         "this user makes, which would belong to " + user_name(given.st_uid) +
+                         " and the group " + group_name(given.st_gid);
+      if (ungrouped != 0) {
+        text += ", since this user may not give it the group " + group_name(locked.st_gid) + " (" +
+                std::strerror(ungrouped) + ")";
+      }
+      text += ", unless those who may only read the file could open it too: " + remedy;
+      if (locked.st_uid != 0 && !is_member(locked.st_uid, locked.st_gid)) {
+        text += ", or to make " + user_name(locked.st_uid) + " a member of the group " +
+                group_name(locked.st_gid);
+      }
+      throw Error(text);
+    }
+    if ((given.st_mode & 07777) != mode.mode && fchmod(made.get(), mode.mode) != 0) {
+      const int cause = errno;
+      throw Error(refused + "its lock " + lock.string() + " could not be given the mode " +
+                  octal(mode.mode) + ", which lets whoever may write the file open it and " +
+                  "nobody else (" + std::strerror(cause) + "): " + remedy + ", or do it again");
     }
     placed = rename_new(temporary, lock, file, "locked for a change");
   } catch (...) {
@@ -835,7 +902,7 @@ FileLock::FileLock(const Path& file, Wait wait) {
     std::string remedy;
     if ((cause == EACCES || cause == EPERM) && is_present(lock) &&
         lstat(target.c_str(), &locked) == 0 && access(target.c_str(), W_OK) == 0) {
-      const std::string mode = octal(locked.st_mode & 0666);
+      const std::string mode = octal(lock_mode(locked, locked.st_uid, locked.st_gid).mode);
       // One who may write the file as its owner needs the lock to be theirs as well, which only
       // an administrator can give.
       struct stat lock_status {};
