@@ -60,12 +60,12 @@ class SharedStore : public HostCase {
   // returns: this host waits as long as it chooses, gives false, shows an error, and keeps the
   // change to make it again at its next write. False where the check cannot go on: it failed, or
   // it is skipped, since the host keeps no change that it could not write.
-  bool kept(const PersistentData::Change& change) {
+  bool kept(const PersistentData::Change& change, const Value& unstored = Value()) {
     const std::optional<Value> stored = data.vn_get_persistent_data(application, key);
     const int errors = host->errors_shown();
     {
       const std::unique_ptr<SharedRecords::Lock> lock = outside->hold_lock();
-      EXPECT_FALSE(data.change_persistent_data(application, key, change))
+      EXPECT_FALSE(data.change_persistent_data(application, key, change, unstored))
           << "change_persistent_data gives false where it could not write, as while another host "
              "holds the store's lock for longer than this host waits";
     }
@@ -391,9 +391,13 @@ TEST_F(SharedStore, AnOfferedRecordIsStoredWhereNoneIsAndElseLeftInSilence) {
   {
     const std::unique_ptr<SharedRecords::Lock> lock = outside->hold_lock();
     const int errors = all_errors();
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(data.offer_persistent_data(application, key, offered))
         << "offer_persistent_data gives false where it could not write, as while another host "
-           "holds the store's lock for longer than this host waits";
+           "holds the store's lock";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s)
+        << "an offer does not wait for a lock that another host holds, since no user waits for "
+           "what nobody chose";
     EXPECT_EQ(all_errors(), errors) << "an offer that could not be written shows no error";
   }
   ASSERT_TRUE(data.vn_set_persistent_data(application, "others", List{Keyword{"a"}, 1}));
@@ -414,6 +418,27 @@ TEST_F(SharedStore, AnOfferedRecordIsStoredWhereNoneIsAndElseLeftInSilence) {
   EXPECT_EQ(outside->writes(), writes) << "an offer where a record is stored writes nothing";
   EXPECT_EQ(other().vn_get_persistent_data(application, key), chosen)
       << "an offer leaves the record that another host stored";
+}
+
+// Where no record was stored at its call, a kept change compares what the store holds then with
+// what the module reads where none is stored, its `unstored`: a record that another host made
+// meanwhile with what this host's user saw in a field is no other host's change of it.
+TEST_F(SharedStore, AFirstRecordThatHoldsWhatThisHostSawChangesNothingOfIt) {
+  ASSERT_EQ(data.vn_get_persistent_data(application, key), std::nullopt);
+  if (!kept(changing("warn", Value()), List{Keyword{"warn"}, true})) return;
+  const Value theirs = List{Keyword{"warn"}, true, Keyword{"standards"}, "ANSI"};
+  ASSERT_TRUE(other().vn_set_persistent_data(application, key, theirs));
+
+  const int errors = host->errors_shown();
+  ASSERT_TRUE(data.vn_set_persistent_data(application, "others", List{Keyword{"a"}, 1}))
+      << "this host's next write is written once the lock is free";
+  EXPECT_EQ(other().vn_get_persistent_data(application, key),
+            Value(List{Keyword{"warn"}, Value(), Keyword{"standards"}, "ANSI"}))
+      << "a kept change made where no record was stored writes its field where the record that "
+         "another host made meanwhile holds there what `unstored` gave, which this host's user "
+         "saw: "
+         "that is no change of the field by another host";
+  EXPECT_EQ(host->errors_shown(), errors) << "nothing was left, so nothing is said to be";
 }
 
 }  // namespace
