@@ -117,8 +117,13 @@ void PartLibrary::replace_entry(const std::string& path, const std::string& text
 std::string PartLibrary::new_entry(const SaveRequest& request) {
   if (const std::string group = reserved_name_in(request.group); !group.empty())
     throw reserved_name(group, "choose another group");
-  if (!files_.is_group(request.group))
-    throw Error("the catalogue has no group " + print_brief(request.group));
+  // The console makes no group, so the remedy is a folder made beside it.
+  if (!files_.is_group(request.group)) {
+    throw Error("the catalogue has no group " + print_brief(request.group) +
+                ", so nothing is stored: store it into a group that (catalog) lists, or make this "
+                "one first as a folder of the catalogue (mkdir -p " +
+                (files_.root() / request.group).string() + ")");
+  }
   const std::string name = request.name.value_or(host_.model.node(request.object).name);
   if (!is_base_name(name)) throw Error(print_brief(name) + " cannot be the name of an entry");
   std::string path = request.group + "/" + name;
