@@ -592,9 +592,16 @@ TEST_F(Program, SaysWhatIsWrongAndWhatToDo) {
       // The console makes no group.
       {"StoreStandardPart (pick \"/plate\") :gr \"firma/new\" ok\n" + store,
        "stdin:1: the catalogue has no group \"firma/new\", so nothing is stored: store it into a "
-       "group that (catalog) lists, or make this one first as a folder of the catalogue (mkdir -p "
+       "group that (catalog) lists, or make the group first as a folder of the catalogue (mkdir -p "
        "home/catalog/firma/new)",
        "Stored firma/plate."},
+      {"StoreWpExtrusion :wp (pick \"/bolt\") :gr \"firma/new\" ok\n" + angle,
+       "stdin:1: the catalogue has no group or extrusion \"firma/new\", so nothing is stored: "
+       "store "
+       "it into a group that (catalog) lists, or over an extrusion that it lists, or make the "
+       "group "
+       "first as a folder of the catalogue (mkdir -p home/catalog/firma/new)",
+       "Stored firma/angle."},
       {angle + angle + extrusion + "/angle\") ok\n",
        "stdin:2: the catalogue already has \"firma/angle\", so nothing is stored: give it another "
        "name, or choose that extrusion to replace it",
