@@ -590,6 +590,19 @@ TEST_F(Program, SaysWhatIsWrongAndWhatToDo) {
        "stdin:1: the catalogue already has \"firma/bolt\", so nothing is stored: give it another "
        "name, or store it into another group",
        "Stored firma/angle."},
+      // The console makes no group.
+      {"StoreStandardPart (pick \"/plate\") :gr \"firma/new\" ok\n" + store,
+       "stdin:1: the catalogue has no group \"firma/new\", so nothing is stored: store it into a "
+       "group that (catalog) lists, or make the group first as a folder of the catalogue (mkdir -p "
+       "home/catalog/firma/new)",
+       "Stored firma/plate."},
+      {"StoreWpExtrusion :wp (pick \"/bolt\") :gr \"firma/new\" ok\n" + angle,
+       "stdin:1: the catalogue has no group or extrusion \"firma/new\", so nothing is stored: "
+       "store "
+       "it into a group that (catalog) lists, or over an extrusion that it lists, or make the "
+       "group "
+       "first as a folder of the catalogue (mkdir -p home/catalog/firma/new)",
+       "Stored firma/angle."},
       {angle + angle + extrusion + "/angle\") ok\n",
        "stdin:2: the catalogue already has \"firma/angle\", so nothing is stored: give it another "
        "name, or choose that extrusion to replace it",
@@ -670,7 +683,8 @@ TEST_F(Program, SaysWhyTheStoreIsOfNoUse) {
                                 "keeps its changes to write them there\n" +
                                 nowhere +
                                 "; so home/store.lisp does not keep "
-                                "\"Quorvantis_last_standard_part\", \"Quorvantis_standard_parts\" "
+                                "\"Quorvantis_last_standard_part\" (the last part), "
+                                "\"Quorvantis_standard_parts\" (the defaults) "
                                 "of this session\n");
   EXPECT_FALSE(is_present(files / "drive"));
 }
@@ -859,6 +873,13 @@ TEST_F(Program, TakesAStoreThatCannotBeReadNowForNoDamage) {
   EXPECT_EQ(status, 1);
   const std::string errors = text("errors");
   EXPECT_THAT(errors, Not(HasSubstr("mended")));
+  EXPECT_THAT(errors,
+              HasSubstr("home/store.lisp: cannot be read: Permission denied; the stored settings "
+                        "are not used until it can be read: " +
+                        std::string(geteuid() == 0 ? "ask its owner, root, or an administrator to "
+                                                     "let this user read it (chmod o+r"
+                                                   : "give it a read bit (chmod u+r") +
+                        " home/store.lisp)\n"));
   EXPECT_THAT(errors, testing::ContainsRegex("stdin:1: [^\n]*store.lisp: cannot be read: "
                                              "Permission denied"));
   EXPECT_THAT(errors, testing::ContainsRegex("stdin:2: [^\n]*store.lisp: cannot be read: "
@@ -898,7 +919,9 @@ TEST_F(Program, UsesACatalogueThatItMayOnlyRead) {
   for (const auto& [cause, reader] : readers) {
     SCOPED_TRACE(cause);
     const int status = run("--home home --model model",
-                           "(catalog)\nStoreStandardPart (pick \"/a\") :gr \"firma\" ok\n", reader);
+                           "(catalog)\nStoreStandardPart (pick \"/a\") :gr \"firma\" ok\n"
+                           "DefaultsStandardPart :use-jis cancel\n",
+                           reader);
     if (!AsAUser::reason_to_skip(status, files).empty()) continue;
     ++ran;
     EXPECT_EQ(status, 1);
@@ -908,6 +931,12 @@ TEST_F(Program, UsesACatalogueThatItMayOnlyRead) {
                           ", so the sample's group jis_parts is not copied in; the rest "
                           "of the catalogue can still be listed and loaded\n"));
     EXPECT_THAT(errors, testing::ContainsRegex("stdin:2: [^\n]*a.entry: cannot be written"));
+    EXPECT_THAT(errors,
+                HasSubstr("stdin:3: JIS (:use-jis) is disabled at the moment: the "
+                          "catalogue has no part in jis_parts, that standard's group; "
+                          "where the catalogue may not be written, the group is not copied "
+                          "in: have the catalogue made writable, so that the next start "
+                          "copies it in, or have whoever may write it copy the group in\n"));
     EXPECT_THAT(text("output"), HasSubstr("  normteile/screws/din933  with"));
     EXPECT_FALSE(is_present(catalogue / "jis_parts"));
   }

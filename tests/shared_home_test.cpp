@@ -488,13 +488,14 @@ TEST(SharedHome, DefaultsThatTwoHostsSetAtOnceAreBothKeptOrSaidSo) {
       EXPECT_EQ(said.told, 1) << said.errors;
       const bool jis = store.find(results.back()) != std::string::npos;
       EXPECT_THAT(store, HasSubstr(results[jis ? 1 : 0]));
-      EXPECT_THAT(said.errors,
-                  testing::MatchesRegex(
-                      std::string("error: stdin:3: [^\n]*store.lisp: this session's change "
-                                  "of :standards in \"Quorvantis_standard_parts\" to ") +
-                      (jis ? "\"ANSI\"" : "\"JIS\"") + " is dropped: another host stored " +
-                      (jis ? "\"JIS\"" : "\"ANSI\"") +
-                      " there after the change was made, and that stays\n"));
+      EXPECT_THAT(
+          said.errors,
+          testing::MatchesRegex(
+              std::string("error: stdin:3: [^\n]*store.lisp: this session's change "
+                          "of :standards in \"Quorvantis_standard_parts\" \\(the defaults\\) to ") +
+              (jis ? "\"ANSI\"" : "\"JIS\"") + " is dropped: another host stored " +
+              (jis ? "\"JIS\"" : "\"ANSI\"") +
+              " there after the change was made, and that stays\n"));
     }
   }
 }
@@ -822,12 +823,13 @@ TEST(SharedHome, AKeptChangeLeavesWhatAnotherHostStoredAfterIt) {
     EXPECT_THAT(read_file(files / "home/store.lisp"),
                 HasSubstr(std::string(":message_unknown_material ") +
                           (before.empty() ? "t" : "nil") + " :exact_models t :standards \"JIS\")"));
-    EXPECT_THAT(read_file(files / "a.errors"),
-                testing::MatchesRegex(
-                    "error: stdin:2: [^\n]*; this session keeps the change, [^\n]*\n"
-                    "error: [^\n]*store.lisp: this session's change of :standards in "
-                    "\"Quorvantis_standard_parts\" to \"ANSI\" is dropped: another host stored "
-                    "\"JIS\" there after the change was made, and that stays\n"));
+    EXPECT_THAT(
+        read_file(files / "a.errors"),
+        testing::MatchesRegex("error: stdin:2: [^\n]*; this session keeps the change, [^\n]*\n"
+                              "error: [^\n]*store.lisp: this session's change of :standards in "
+                              "\"Quorvantis_standard_parts\" \\(the defaults\\) to \"ANSI\" is "
+                              "dropped: another host stored "
+                              "\"JIS\" there after the change was made, and that stays\n"));
   }
 }
 
@@ -856,7 +858,7 @@ TEST(SharedHome, AKeptChangeSaysOnlyWhatHappens) {
   };
   const std::string dropped =
       "error: [^\n]*store.lisp: this session's change of "
-      "\"Quorvantis_standard_parts\" is dropped: another host ";
+      "\"Quorvantis_standard_parts\" \\(the defaults\\) is dropped: another host ";
   const std::string future =
       "(:default_material \"steel\" :future_option 2 "
       ":message_unknown_material t :exact_models nil :standards ";
@@ -920,10 +922,12 @@ TEST(SharedHome, AFieldLeftToThisSessionsEarlierChangeIsSaidToBeItsOwn) {
   EXPECT_EQ(setting.finish(), 1);
   EXPECT_EQ(read_file(files / "home/store.lisp"), store_of("ANSI"));
   const std::string errors = read_file(files / "a.errors");
-  EXPECT_THAT(errors, HasSubstr("change of :standards in \"Quorvantis_standard_parts\" to \"DIN\" "
-                                "is dropped: another host stored \"DIN\" there after the change "
-                                "was made, and this session's earlier change of it to \"ANSI\" "
-                                "stays\n"));
+  EXPECT_THAT(
+      errors,
+      HasSubstr("change of :standards in \"Quorvantis_standard_parts\" (the defaults) to \"DIN\" "
+                "is dropped: another host stored \"DIN\" there after the change "
+                "was made, and this session's earlier change of it to \"ANSI\" "
+                "stays\n"));
   EXPECT_THAT(errors, Not(HasSubstr("stored \"ANSI\"")));
 }
 
@@ -936,12 +940,13 @@ TEST(SharedHome, ALockStillHeldAtTheEndIsSaidOnce) {
   EXPECT_EQ(outcome.status, 1);
   const std::string store = (files / "home/store.lisp").string();
   EXPECT_THAT(outcome.errors,
-              testing::MatchesRegex("error: stdin:1: [^\n]*seconds; this session keeps the change, "
-                                    "and writes it [^\n]*\n"
-                                    "error: [^\n]*store.lisp: cannot be changed now: another host "
-                                    "or process has held its lock [^\n]* for 5 seconds; so [^\n]*"
-                                    "store.lisp does not keep \"Quorvantis_standard_parts\" of "
-                                    "this session\n"));
+              testing::MatchesRegex(
+                  "error: stdin:1: [^\n]*seconds; this session keeps the change, "
+                  "and writes it [^\n]*\n"
+                  "error: [^\n]*store.lisp: cannot be changed now: another host "
+                  "or process has held its lock [^\n]* for 5 seconds; so [^\n]*"
+                  "store.lisp does not keep \"Quorvantis_standard_parts\" \\(the defaults\\) of "
+                  "this session\n"));
   EXPECT_THAT(read_file(files / "home/store.lisp"), Not(HasSubstr("ANSI")));
 }
 
@@ -1194,15 +1199,16 @@ TEST(SharedHome, AStoreThatComesBackKeepsWhatAnotherHostStoredMeanwhile) {
     std::string said;
   } cases[] = {
       {false, use_ansi, store_with_standard("JIS"),
-       "change of :standards in \"Quorvantis_standard_parts\" to \"ANSI\"" +
+       "change of :standards in \"Quorvantis_standard_parts\" (the defaults) to \"ANSI\"" +
            left_for_want_of_reading + "\"JIS\" there now, which stays; make the change again"},
       {true, use_ansi, store_with_standard("JIS"),
-       "change of :standards in \"Quorvantis_standard_parts\" to \"ANSI\"" +
+       "change of :standards in \"Quorvantis_standard_parts\" (the defaults) to \"ANSI\"" +
            left_for_want_of_reading + "\"JIS\" there now, which stays; make the change again"},
       {true, load_pin + "ok\n",
        "(store\n  (record \"ALL\" \"KX-CATALOG-MAIN-DS\" (:size (:width 730 :height 650)))\n  " +
            washer + ")\n",
-       "record \"Quorvantis_last_standard_part\" is dropped: the file could not be read when it "
+       "record \"Quorvantis_last_standard_part\" (the last part) is dropped: the file could not be "
+       "read when it "
        "was made, and it holds (:typ 1 :para1 \"washer\") there now, which stays; make it again"},
   };
   for (const auto& [gone_from_start, input, meanwhile, said] : cases) {
@@ -1266,7 +1272,9 @@ TEST(SharedHome, ADamagedStoreIsReadAgain) {
       EXPECT_THAT(read_file(store), HasSubstr(":standards \"ANSI\""));
     } else {
       EXPECT_EQ(read_file(store), damaged);
-      EXPECT_THAT(at_end, HasSubstr("does not keep \"Quorvantis_standard_parts\" of this session"));
+      EXPECT_THAT(
+          at_end,
+          HasSubstr("does not keep \"Quorvantis_standard_parts\" (the defaults) of this session"));
     }
   }
 }
@@ -1299,7 +1307,7 @@ TEST(SharedHome, AStoreThatCouldNotBeReadIsNoOtherHostsStore) {
               testing::ContainsRegex("stdin:1: [^\n]*store.lisp: cannot be read: Permission "
                                      "denied; this session keeps the change"));
   EXPECT_THAT(errors, HasSubstr("store.lisp: this session's change of :standards in "
-                                "\"Quorvantis_standard_parts\" to \"ANSI\"" +
+                                "\"Quorvantis_standard_parts\" (the defaults) to \"ANSI\"" +
                                 left_for_want_of_reading +
                                 "\"DIN+DIN-EN\" there now, which stays; make the change again to "
                                 "store it\n"));

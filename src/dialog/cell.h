@@ -18,6 +18,9 @@ struct Slot {
   const Variable& variable;
   Value value;
   bool enabled;
+  // Why it is disabled, where the dialog knows and the row's title would not tell: said with the
+  // refusal of an input to it.
+  std::string disabled_because;
   bool optional = false;
   bool visible = true;
 

@@ -56,8 +56,9 @@ void Dialog::set_help_anchor(const std::string& anchor) {
 
 bool Dialog::variable_enabled_p(const Slot& slot) {
   if (!slot.enabled) {
-    module_.displays.vn_display_error(
-        module_.framework.disabled_input_error_text(symbol_, slot.variable.name));
+    std::string text = module_.framework.disabled_input_error_text(symbol_, slot.variable.name);
+    if (!slot.disabled_because.empty()) text += ": " + slot.disabled_because;
+    module_.displays.vn_display_error(text);
   }
   return slot.enabled;
 }

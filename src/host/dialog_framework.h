@@ -133,7 +133,8 @@ class DialogFramework : public Interface {
                                         const std::vector<VariableState>& group) = 0;
   // Refuses anything but an integer above 0.
   virtual Refusal check_positive_integer(const Value& input) = 0;
-  // The text that says that the variable's row is disabled; the module shows it.
+  // The text that says that the variable's row is disabled; the module shows it, followed by ": "
+  // and the reason where it knows why.
   virtual std::string disabled_input_error_text(const std::string& dialog,
                                                 const std::string& keyword) = 0;
   // Shows that the top prompt does not take the input, and what it would take.

@@ -24,6 +24,14 @@ constexpr Standard standards[] = {
     {"use-jis", "JIS", "jis_parts"},
 };
 
+// Most often the catalogue may not be written, so that the group could not be copied in.
+std::string not_installed(const Standard& standard) {
+  return std::string("the catalogue has no part in ") + standard.main_group +
+         ", that standard's group; where the catalogue may not be written, the group is not copied "
+         "in: have the catalogue made writable, so that the next start copies it in, or have "
+         "whoever may write it copy the group in";
+}
+
 class VorgabenDialog : public Dialog {
  public:
   using Dialog::Dialog;
@@ -68,9 +76,10 @@ class VorgabenDialog : public Dialog {
       Cell<bool> chosen{slot(standard.variable)};
       chosen.set(shown_.standard == Value(standard.name));
       if (!standard.main_group) continue;
-      vn_set_variable_status(
-          chosen,
-          {.enable = module_.library.kx_catalog_check_installed_standard(standard.main_group)});
+      const bool installed =
+          module_.library.kx_catalog_check_installed_standard(standard.main_group);
+      vn_set_variable_status(chosen, {.enable = installed});
+      slot(standard.variable).disabled_because = installed ? "" : not_installed(standard);
     }
     meld_.set(shown_.warn_unknown_material);
     v_ver_.set(shown_.simplified);

@@ -37,6 +37,16 @@ Error already_there(const CatalogFiles& files, const std::string& path,
                print_brief(path) + ", so nothing is stored: " + remedy);
 }
 
+// The console makes no group, so the remedy is a folder made beside it.
+Error no_group(const CatalogFiles& files, const std::string& group, bool or_extrusion) {
+  return Error(std::string("the catalogue has no group ") + (or_extrusion ? "or extrusion " : "") +
+               print_brief(group) +
+               ", so nothing is stored: store it into a group that (catalog) lists, " +
+               (or_extrusion ? "or over an extrusion that it lists, " : "") +
+               "or make the group first as a folder of the catalogue (mkdir -p " +
+               (files.root() / group).string() + ")");
+}
+
 // A store replaces only an entry of the kind that it stores, a stored part or an extrusion.
 void require_kind(const Entry& entry, const std::string& path, bool part) {
   if (part && entry.type() != Entry::Type::part)
@@ -117,8 +127,7 @@ void PartLibrary::replace_entry(const std::string& path, const std::string& text
 std::string PartLibrary::new_entry(const SaveRequest& request) {
   if (const std::string group = reserved_name_in(request.group); !group.empty())
     throw reserved_name(group, "choose another group");
-  if (!files_.is_group(request.group))
-    throw Error("the catalogue has no group " + print_brief(request.group));
+  if (!files_.is_group(request.group)) throw no_group(files_, request.group, false);
   const std::string name = request.name.value_or(host_.model.node(request.object).name);
   if (!is_base_name(name)) throw Error(print_brief(name) + " cannot be the name of an entry");
   std::string path = request.group + "/" + name;
@@ -134,7 +143,7 @@ std::string PartLibrary::existing_entry(const SaveRequest& request) {
   if (host_.model.node(request.object).profile) {
     // Asking for a group says what is wrong with a path that is neither.
     if (!files_.is_entry(request.group) && !files_.is_group(request.group))
-      throw Error("the catalogue has no group or extrusion " + print_brief(request.group));
+      throw no_group(files_, request.group, true);
     require_kind(Entry(files_, request.group), request.group, false);
     return request.group;
   }

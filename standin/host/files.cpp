@@ -725,6 +725,29 @@ std::string home_not_writable(const Path& folder, int cause, const std::string& 
          ", or give --home a folder of your own";
 }
 
+std::string let_read(const Path& file) {
+  struct stat status {};
+  if (access(file.c_str(), R_OK) == 0 || errno != EACCES || stat(file.c_str(), &status) != 0)
+    return {};
+  const auto in_group = [&] {
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<std::size_t>(
+        std::max(getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    return status.st_gid == getegid() || std::ranges::find(groups, status.st_gid) != groups.end();
+  };
+  const bool owner = status.st_uid == geteuid();
+  const mode_t bit = owner ? S_IRUSR : in_group() ? S_IRGRP : S_IROTH;
+  if ((status.st_mode & bit) != 0) return {};
+  const std::string chmod = std::string("chmod ") +
+                            (owner            ? "u"
+                             : bit == S_IRGRP ? "g"
+                                              : "o") +
+                            "+r " + file.string();
+  if (owner) return "give it a read bit (" + chmod + ")";
+  return "ask its owner, " + user_name(status.st_uid) +
+         ", or an administrator to let this user read it (" + chmod + ")";
+}
+
 namespace {
 
 // What the umask leaves of a new file's permissions. It is read, not set and set back, since the

@@ -55,6 +55,11 @@ std::string leads_nowhere(const Path& link, const Path& target);
 // ask the folder's owner for `permission`, or give another home. Empty for any other cause.
 std::string home_not_writable(const Path& folder, int cause, const std::string& permission);
 
+// What lets this user read the file, where its permissions keep them from it: the read bit of the
+// class of users that they are in, given by the file's owner. Empty where they may read it, or
+// something else keeps them from it.
+std::string let_read(const Path& file);
+
 // Where a write to the path lands: links are followed, also one whose file is yet to be made.
 Path destination(const Path& path);
 // The folder that holds the path, "." for a bare name.

@@ -13,6 +13,15 @@ namespace {
 constexpr const char* not_used =
     "; the stored settings are not used until the file is mended or removed";
 
+// A record by the key that the file stores it by, and, for the module's own, by what its user
+// knows it as.
+std::string shown_name(const std::string& key) {
+  std::string stored = print_brief(key);
+  if (key == "Quorvantis_standard_parts") return stored + " (the defaults)";
+  if (key == "Quorvantis_last_standard_part") return stored + " (the last part)";
+  return stored;
+}
+
 }  // namespace
 
 PersistentStore::PersistentStore(Path file, Terminal& displays, const Faults& faults)
@@ -23,6 +32,7 @@ PersistentStore::PersistentStore(Path file, Terminal& displays, const Faults& fa
     // Each record that is set later reads the file again.
     if (!leads_nowhere()) {
       *failure_ += "; the stored settings are not used until it can be read";
+      if (const std::string remedy = let_read(file_); !remedy.empty()) *failure_ += ": " + remedy;
       displays_.vn_display_error(*failure_);
     }
   }
@@ -286,7 +296,7 @@ std::optional<Value> PersistentStore::made_over(const Name& name, const Steps& s
     left.push_back({field, stays, std::move(text)});
   };
   const std::string where = file_.string() + ": this session's ";
-  const std::string record_name = print_brief(name.second);
+  const std::string record_name = shown_name(name.second);
   // Why what stays stays: another host's store after the call, or, where the file could not be
   // read at the call, what it holds now, which this host's user never saw. Where an earlier change
   // of this session made what stays, `own` is what it made, since what stays is then its own.
@@ -502,7 +512,7 @@ void PersistentStore::write_unsaved() {
   if (!failure) return;
   std::string names;
   for (const auto& [name, steps] : unsaved_)
-    names += (names.empty() ? "" : ", ") + print_brief(name.second);
+    names += (names.empty() ? "" : ", ") + shown_name(name.second);
   displays_.vn_display_error(failure->cause + "; so " + file_.string() + " does not keep " + names +
                              " of this session");
 }
