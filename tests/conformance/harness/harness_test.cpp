@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "shell_word.h"
+
 namespace {
 
 using testing::HasSubstr;
@@ -25,7 +27,8 @@ Ran run(const std::string& arguments, const std::string& environment = "",
         const std::string& sample = SAMPLE) {
   const auto start = std::chrono::steady_clock::now();
   const std::string command = "env -u CATALOG_CONFORMANCE_TIME_LIMIT " + environment +
-                              " timeout -s KILL 60 " + sample + " " + arguments + " 2>&1";
+                              " timeout -s KILL 60 " + shell_word(sample) + " " + arguments +
+                              " 2>&1";
   Ran run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) {
