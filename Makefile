@@ -45,10 +45,10 @@ check-format:
 	@scripts/install-packages format
 	@clang-format-14 --dry-run --Werror $(SOURCES)
 
-tidy: build
+# Prints nothing where nothing is found; scripts/tidy builds first.
+tidy:
 	@scripts/install-packages tidy
-	run-clang-tidy-14 -quiet -j $(JOBS) -p build -extra-arg=-Wno-unknown-warning-option \
-	  '$(CURDIR)/(src|standin)/'
+	@scripts/tidy $(JOBS)
 
 clean:
 	rm -rf build

@@ -76,7 +76,9 @@ Path scratch_parent() {
 }
 
 Scratch::Scratch(const Path& parent) {
-  std::string name = (parent / "catalog-test-XXXXXX").string();
+  // With a space, as a clone's folder may have, so that every command line that names a path
+  // in it, or the copy of the program there, shows whether it quotes the path.
+  std::string name = (parent / "catalog test-XXXXXX").string();
   if (!mkdtemp(name.data())) throw Error("no temporary directory");
   path_ = name;
 }

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "desk.h"
+#include "shell_word.h"
 
 namespace standin {
 namespace {
@@ -35,9 +36,9 @@ struct Program : testing::Test {
     for (const char* name : {"output", "errors"}) {
       if (fs::is_regular_file(fs::symlink_status(files / name))) fs::remove(files / name);
     }
-    const std::string command = "cd " + (files / "").string() +
-                                " && XDG_STATE_HOME=$PWD/state exec " + program.string() + " " +
-                                arguments + " " + standard_input + " >output 2>errors";
+    const std::string command =
+        "cd " + shell_word((files / "").string()) + " && XDG_STATE_HOME=\"$PWD/state\" exec " +
+        shell_word(program.string()) + " " + arguments + " " + standard_input + " >output 2>errors";
     const pid_t child = fork();
     if (child == 0) {
       if (prepare && !prepare()) _exit(unprepared);
@@ -114,9 +115,9 @@ struct Program : testing::Test {
 
 TEST_F(Program, RunsEveryExampleWithoutAnError) {
   for (const auto& script : std::filesystem::directory_iterator(EXAMPLES_DIR "/scripts")) {
-    EXPECT_EQ(run("--model " EXAMPLES_DIR "/rig.lisp --settings " EXAMPLES_DIR
-                  "/settings.lisp --save saved " +
-                  script.path().string()),
+    EXPECT_EQ(run("--model " + shell_word(EXAMPLES_DIR "/rig.lisp") + " --settings " +
+                  shell_word(EXAMPLES_DIR "/settings.lisp") + " --save saved " +
+                  shell_word(script.path().string())),
               0)
         << script.path() << text("errors");
     EXPECT_THAT(text("saved"), Not(HasSubstr("KX-")));
@@ -297,7 +298,7 @@ TEST_F(Program, RefusesAtTheEndToSaveWhereALinkNowLeadsIntoTheHome) {
     SCOPED_TRACE(save);
     fs::create_directories(files / "folder");
     const int status = run_meanwhile(
-        "--home home --model " EXAMPLES_DIR "/rig.lisp --save " + std::string(save), link,
+        "--home home --model " + shell_word(EXAMPLES_DIR "/rig.lisp") + " --save " + save, link,
         [&] { return setenv("TMPDIR", (files / "temporary").c_str(), 1) == 0; });
     EXPECT_EQ(status, 1);
     EXPECT_EQ(text("home/favorites.lisp"), "(favorites \"firma/pin\")");
@@ -306,11 +307,11 @@ TEST_F(Program, RefusesAtTheEndToSaveWhereALinkNowLeadsIntoTheHome) {
                             "error: --save " + std::string(save) +
                             " now is the favourites file of the home home, which the program keeps "
                             "for itself, so nothing is saved there; the model of this session is "
-                            "saved in [^ ]*/temporary/catalog-host-model-[0-9a-f]{16}\\.lisp "
+                            "saved in .*/temporary/catalog-host-model-[0-9a-f]{16}\\.lisp "
                             "instead, readable by this user alone, from where it can be moved to "
                             "a file of your own\n"));
     const std::string saved = errors.substr(errors.find(" saved in ") + 10);
-    EXPECT_THAT(read_file(saved.substr(0, saved.find(' '))), HasSubstr("(part \"plate\""));
+    EXPECT_THAT(read_file(saved.substr(0, saved.find(" instead"))), HasSubstr("(part \"plate\""));
     fs::remove(files / "saved.lisp");
     fs::remove(files / "folder");
     fs::remove_all(files / "old");
@@ -358,13 +359,14 @@ TEST_F(Program, WritesAtTheEndInTheFolderThatItLookedAt) {
       EXPECT_THAT(text(saved), HasSubstr("(part \"plate\""));
     } else {
       EXPECT_THAT(errors.str(),
-                  testing::MatchesRegex("error: [^ ]*/folder/favorites.lisp: cannot be written: "
+                  testing::MatchesRegex("error: .*/folder/favorites.lisp: cannot be written: "
                                         "not a regular file; the model of this session is saved "
-                                        "in [^ ]*/temporary/catalog-host-model-[0-9a-f]{16}\\.lisp "
+                                        "in .*/temporary/catalog-host-model-[0-9a-f]{16}\\.lisp "
                                         "instead, readable by this user alone, from where it can "
                                         "be moved to a file of your own\n"));
       const std::string rescue = errors.str().substr(errors.str().find(" saved in ") + 10);
-      EXPECT_THAT(read_file(rescue.substr(0, rescue.find(' '))), HasSubstr("(part \"plate\""));
+      EXPECT_THAT(read_file(rescue.substr(0, rescue.find(" instead"))),
+                  HasSubstr("(part \"plate\""));
     }
     // A link to the home goes, not the home.
     fs::remove_all(files / "folder");
@@ -383,7 +385,8 @@ TEST_F(Program, WritesAtTheEndInTheFolderThatItLookedAt) {
 TEST_F(Program, TheRescuedModelIsItsOwnersAlone) {
   ASSERT_EQ(run("--home home"), 0);
   fs::create_directories(files / "temporary");
-  const std::string arguments = "--home home --model " EXAMPLES_DIR "/rig.lisp --save saved.lisp";
+  const std::string arguments =
+      "--home home --model " + shell_word(EXAMPLES_DIR "/rig.lisp") + " --save saved.lisp";
   // A folder put at the file's name stops the end's write.
   const auto in_the_way = [&] { fs::create_directories(files / "saved.lisp"); };
   const auto rescue_in_temporary = [&] {
@@ -400,7 +403,7 @@ TEST_F(Program, TheRescuedModelIsItsOwnersAlone) {
     EXPECT_THAT(errors, HasSubstr("error: saved.lisp: cannot be written: it is a directory; the "
                                   "model of this session is saved in "));
     const std::string rescue = errors.substr(errors.find(" saved in ") + 10);
-    const Path rescued = rescue.substr(0, rescue.find(' '));
+    const Path rescued = rescue.substr(0, rescue.find(" instead"));
     struct stat made {};
     ASSERT_EQ(stat(rescued.c_str(), &made), 0) << errors;
     EXPECT_EQ(made.st_mode & 07777, 0600);
@@ -1335,8 +1338,8 @@ TEST(Makefile, RefusesAGoalThatItLacks) {
   const auto make = [&](const std::string& goals) {
     // Not as a part of the make that may run the tests.
     const std::string unmade = "env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make ";
-    const std::string command = "cd " EXAMPLES_DIR "/.. && " + unmade + goals + " >" +
-                                (files / "output").string() + " 2>&1";
+    const std::string command = "cd " + shell_word(EXAMPLES_DIR "/..") + " && " + unmade + goals +
+                                " >" + shell_word((files / "output").string()) + " 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
@@ -1356,8 +1359,9 @@ TEST(Makefile, RefusesAGoalThatItLacks) {
 class Running {
  public:
   Running(const Scratch& files, const std::string& arguments, bool terminal) {
-    const std::string command = "cd " + (files / "").string() +
-                                " && exec " BUILD_DIR "/catalog-host " + arguments + " 2>errors";
+    const std::string command = "cd " + shell_word((files / "").string()) + " && exec " +
+                                shell_word(BUILD_DIR "/catalog-host") + " " + arguments +
+                                " 2>errors";
     std::array<int, 2> input{};
     std::array<int, 2> output{};
     if (terminal) {

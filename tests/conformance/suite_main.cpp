@@ -8,7 +8,8 @@
 //
 // The GoogleTest options work as ever: --gtest_filter chooses the checks, and --gtest_list_tests
 // lists them, which is all that ctest's discovery asks. Each check runs in a child that this
-// program starts anew with a filter of that one check.
+// program starts anew with a filter of that one check. A run in which every check that ran was
+// skipped ends with the status 77, which ctest counts as a skip (SKIP_RETURN_CODE).
 //
 // Running a check apart takes calls that only Linux has (`prctl`, `/proc/self/exe`) beside POSIX
 // ones (`fork`, `poll`, `waitpid`). Elsewhere, or when CATALOG_CONFORMANCE_IN_ONE_PROCESS is
@@ -54,6 +55,18 @@ namespace {
 const char* const limit_option = "--time-limit=";
 const char* const limit_variable = "CATALOG_CONFORMANCE_TIME_LIMIT";
 const double default_limit = 60;
+// The status of a run that checked nothing, since every check that ran was skipped. Told by the
+// output, a failure whose message shows a skipped check would pass for a skip.
+const int all_skipped = 77;
+
+// Runs the chosen checks in this one process.
+int run_here() {
+  const int status = RUN_ALL_TESTS();
+  const testing::UnitTest& run = *testing::UnitTest::GetInstance();
+  return status == 0 && run.skipped_test_count() > 0 && run.successful_test_count() == 0
+             ? all_skipped
+             : status;
+}
 
 // The time limit in seconds, or why it cannot be one.
 struct Limit {
@@ -314,7 +327,7 @@ int supervise(const std::vector<std::string>& arguments, double limit) {
     std::printf("[  SKIPPED ] %s, listed below:\n", checks(skipped.size()).c_str());
     for (const std::string& name : skipped) std::printf("[  SKIPPED ] %s\n", name.c_str());
   }
-  if (failures.empty()) return 0;
+  if (failures.empty()) return !names.empty() && skipped.size() == names.size() ? all_skipped : 0;
   std::printf("[  FAILED  ] %s, listed below:\n", checks(failures.size()).c_str());
   for (const std::string& failure : failures) std::printf("[  FAILED  ] %s\n", failure.c_str());
   std::printf("\n%zu FAILED %s\n", failures.size(), failures.size() == 1 ? "CHECK" : "CHECKS");
@@ -341,14 +354,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", limit.error.c_str());
     return 2;
   }
-  if (GTEST_FLAG_GET(list_tests) || limit.seconds == 0) return RUN_ALL_TESTS();
+  if (GTEST_FLAG_GET(list_tests) || limit.seconds == 0) return run_here();
 #ifdef CATALOG_CONFORMANCE_IN_ONE_PROCESS
   std::printf(
       "[==========] Running every check in this one process, without a time limit: this build has "
       "no way to run a check apart, so a check that never returns or that crashes stops the "
       "run.\n");
   std::fflush(stdout);
-  return RUN_ALL_TESTS();
+  return run_here();
 #else
   return supervise(arguments, limit.seconds);
 #endif

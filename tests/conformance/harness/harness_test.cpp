@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "shell_word.h"
+
 namespace {
 
 using testing::HasSubstr;
@@ -25,7 +27,8 @@ Ran run(const std::string& arguments, const std::string& environment = "",
         const std::string& sample = SAMPLE) {
   const auto start = std::chrono::steady_clock::now();
   const std::string command = "env -u CATALOG_CONFORMANCE_TIME_LIMIT " + environment +
-                              " timeout -s KILL 60 " + sample + " " + arguments + " 2>&1";
+                              " timeout -s KILL 60 " + shell_word(sample) + " " + arguments +
+                              " 2>&1";
   Ran run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) {
@@ -97,6 +100,12 @@ TEST(Harness, CtestsDiscoveryAndItsRunOfOneCheckWorkAsEver) {
   EXPECT_THAT(passes.output, HasSubstr("[       OK ] Sample.Passes ("));
   const Ran fails = run("--gtest_filter=Sample.Fails");
   EXPECT_EQ(fails.status, 1) << fails.output;
+  // A skip, which ctest counts as one by this status alone; each main gives it.
+  for (const char* sample : {SAMPLE, SAMPLE_ONE_PROCESS}) {
+    const Ran skipped = run("--gtest_filter=Sample.IsSkipped", "", sample);
+    EXPECT_EQ(skipped.status, 77) << skipped.output;
+    EXPECT_EQ(run("--gtest_filter=Sample.IsSkipped:Sample.Passes", "", sample).status, 0);
+  }
 }
 
 // As a host team on another system builds it: without the calls that only Linux has.

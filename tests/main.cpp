@@ -1,0 +1,14 @@
+// The tests' main. A run in which every test that ran was skipped ends with the status 77, which
+// CTest counts as a skip: its output alone would not tell a skip from a failure, since a test may
+// show the output of a program that it runs, skipped checks and all.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  constexpr int skipped = 77;
+  testing::InitGoogleMock(&argc, argv);
+  const int status = RUN_ALL_TESTS();
+  const testing::UnitTest& run = *testing::UnitTest::GetInstance();
+  return status == 0 && run.skipped_test_count() > 0 && run.successful_test_count() == 0 ? skipped
+                                                                                         : status;
+}
