@@ -59,10 +59,17 @@ const double default_limit = 60;
 // output, a failure whose message shows a skipped check would pass for a skip.
 const int all_skipped = 77;
 
+// A filter that names no check, as one mistyped, checked nothing, which is no pass.
+int no_check() {
+  std::printf("[  FAILED  ] no check matches the filter %s\n", GTEST_FLAG_GET(filter).c_str());
+  return 1;
+}
+
 // Runs the chosen checks in this one process.
 int run_here() {
   const int status = RUN_ALL_TESTS();
   const testing::UnitTest& run = *testing::UnitTest::GetInstance();
+  if (!GTEST_FLAG_GET(list_tests) && run.test_to_run_count() == 0) return no_check();
   return status == 0 && run.skipped_test_count() > 0 && run.successful_test_count() == 0
              ? all_skipped
              : status;
@@ -302,6 +309,7 @@ Outcome run_apart(const std::string& name, const std::vector<std::string>& argum
 
 int supervise(const std::vector<std::string>& arguments, double limit) {
   const std::vector<std::string> names = chosen_checks();
+  if (names.empty()) return no_check();
   std::printf("[==========] Running %s, each in a process of its own with a time limit of %s.\n",
               checks(names.size()).c_str(), seconds_text(limit).c_str());
   const Clock::time_point start = Clock::now();
@@ -327,7 +335,7 @@ int supervise(const std::vector<std::string>& arguments, double limit) {
     std::printf("[  SKIPPED ] %s, listed below:\n", checks(skipped.size()).c_str());
     for (const std::string& name : skipped) std::printf("[  SKIPPED ] %s\n", name.c_str());
   }
-  if (failures.empty()) return !names.empty() && skipped.size() == names.size() ? all_skipped : 0;
+  if (failures.empty()) return skipped.size() == names.size() ? all_skipped : 0;
   std::printf("[  FAILED  ] %s, listed below:\n", checks(failures.size()).c_str());
   for (const std::string& failure : failures) std::printf("[  FAILED  ] %s\n", failure.c_str());
   std::printf("\n%zu FAILED %s\n", failures.size(), failures.size() == 1 ? "CHECK" : "CHECKS");

@@ -105,6 +105,10 @@ TEST(Harness, CtestsDiscoveryAndItsRunOfOneCheckWorkAsEver) {
     const Ran skipped = run("--gtest_filter=Sample.IsSkipped", "", sample);
     EXPECT_EQ(skipped.status, 77) << skipped.output;
     EXPECT_EQ(run("--gtest_filter=Sample.IsSkipped:Sample.Passes", "", sample).status, 0);
+    // A check renamed after ctest listed it is no pass.
+    const Ran none = run("--gtest_filter=Sample.Renamed", "", sample);
+    EXPECT_EQ(none.status, 1) << none.output;
+    EXPECT_THAT(none.output, HasSubstr("no check matches the filter Sample.Renamed"));
   }
 }
 
