@@ -100,6 +100,22 @@ class SharedStore : public HostCase {
     return !HasFailure();
   }
 
+  // Stores `initial`, then for each step keeps this host's change, as `kept` does, and has the
+  // second host store its record, where the step gives one, after that call. False where the check
+  // cannot go on.
+  bool kept_among(
+      const Value& initial,
+      const std::vector<std::pair<PersistentData::Change, std::optional<Value>>>& steps) {
+    EXPECT_TRUE(data.vn_set_persistent_data(application, key, initial));
+    for (const auto& [change, theirs] : steps) {
+      if (!kept(change)) return false;
+      if (theirs) {
+        EXPECT_TRUE(other().vn_set_persistent_data(application, key, *theirs));
+      }
+    }
+    return !HasFailure();
+  }
+
   // Makes this host's next write, of another record, which writes what it keeps, and sees that the
   // record then holds `made` for both hosts, with `left` errors for what the kept writes left.
   void next_write_makes(const Value& made, int left, const char* why) {
@@ -508,21 +524,23 @@ TEST_F(SharedStore, AKeptSetIsDroppedWholeWhereAnotherHostStoredTheRecordAfterIt
 }
 
 TEST_F(SharedStore, TwoKeptChangesThatLeaveOneFieldGiveOneError) {
-  ASSERT_TRUE(data.vn_set_persistent_data(application, key, List{Keyword{"standards"}, "DIN"}));
-  if (!kept(changing("standards", "ANSI")) || !kept(changing("standards", "BSI"))) return;
-  ASSERT_TRUE(other().change_persistent_data(application, key, changing("standards", "JIS")));
-  next_write_makes(List{Keyword{"standards"}, "JIS"}, 1,
+  const Value theirs = List{Keyword{"standards"}, "JIS"};
+  if (!kept_among(List{Keyword{"standards"}, "DIN"}, {{changing("standards", "ANSI"), std::nullopt},
+                                                      {changing("standards", "BSI"), theirs}})) {
+    return;
+  }
+  next_write_makes(theirs, 1,
                    "both kept changes leave the field that another host stored after their "
                    "calls, and two kept changes of this host that leave one field give one error, "
                    "the later one's: only what is left in the record that is written is said");
 }
 
 TEST_F(SharedStore, AFieldLeftWhereTheStoreLacksItStaysMissing) {
-  ASSERT_TRUE(data.vn_set_persistent_data(
-      application, key, List{Keyword{"standards"}, "DIN", Keyword{"material"}, "steel"}));
-  if (!kept(changing("material", "brass"))) return;
   const Value theirs = List{Keyword{"standards"}, "DIN"};
-  ASSERT_TRUE(other().vn_set_persistent_data(application, key, theirs));
+  if (!kept_among(List{Keyword{"standards"}, "DIN", Keyword{"material"}, "steel"},
+                  {{changing("material", "brass"), theirs}})) {
+    return;
+  }
   next_write_makes(theirs, 1,
                    "the kept change of :material is left, since another host removed the field "
                    "after its call, and the field stays missing: it is not written as NIL");
@@ -711,6 +729,34 @@ TEST_F(SharedStore, AStoreThatMayNotBeWrittenIsNeverReplaced) {
          "would replace it";
   EXPECT_EQ(other().vn_get_persistent_data(application, key), stored);
   outside->protect_records(false);
+}
+
+// The field that another host stored anew after the later change's call, and then put back, is the
+// one that this host's earlier change wrote: what stays is that change's value, not the stored one,
+// which would undo it without a word.
+TEST_F(SharedStore, AFieldLeftWhereThisHostsEarlierChangeWroteItKeepsThatChange) {
+  const Value stored = List{Keyword{"standards"}, "DIN"};
+  if (!kept_among(stored, {{changing("standards", "ANSI"), List{Keyword{"standards"}, "JIS"}},
+                           {changing("standards", "BSI"), stored}})) {
+    return;
+  }
+  next_write_makes(List{Keyword{"standards"}, "ANSI"}, 1,
+                   "the first kept change is written, since the store holds its baseline again; "
+                   "the second is left, since the store no longer holds its own, and the field "
+                   "keeps what this host's earlier change of the same write made it");
+}
+
+// Where a keyword stands twice, its first place is the field: another host's store of that place
+// after a kept change's call is a field stored anew, which the kept change leaves.
+TEST_F(SharedStore, TheFirstPlaceOfARepeatedKeywordIsTheField) {
+  const Value theirs = List{Keyword{"standards"}, "JIS", Keyword{"standards"}, "old"};
+  if (!kept_among(List{Keyword{"standards"}, "DIN", Keyword{"standards"}, "old"},
+                  {{changing("standards", "ANSI"), theirs}})) {
+    return;
+  }
+  next_write_makes(theirs, 1,
+                   "the kept change of :standards, at its first place, leaves what the other host "
+                   "stored there after its call, although the second place holds what it held");
 }
 
 }  // namespace
