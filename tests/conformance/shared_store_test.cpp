@@ -759,5 +759,26 @@ TEST_F(SharedStore, TheFirstPlaceOfARepeatedKeywordIsTheField) {
                    "stored there after its call, although the second place holds what it held");
 }
 
+// A write that fails says why, and not what it would have left: that is said by the write that is
+// made at last, which may leave other fields than that one would have.
+TEST_F(SharedStore, WhatIsLeftIsSaidByTheWriteThatIsMadeAtLast) {
+  const Value theirs = List{Keyword{"standards"}, "JIS"};
+  if (!kept_among(List{Keyword{"standards"}, "DIN"}, {{changing("standards", "ANSI"), theirs}})) {
+    return;
+  }
+  if (!outside->protect_records(true)) {
+    GTEST_SKIP() << "the adapter cannot make the store read-only (shared_records()."
+                    "protect_records())";
+  }
+  const int errors = host->errors_shown();
+  EXPECT_FALSE(data.vn_set_persistent_data(application, "others", List{Keyword{"a"}, 1}))
+      << "a write where the store may not be written is not made";
+  EXPECT_EQ(host->errors_shown(), errors + 1)
+      << "one error says why the write is not made; what it would leave is not said, since "
+         "nothing is written";
+  outside->protect_records(false);
+  next_write_makes(theirs, 1, "the write that is made at last says what it leaves");
+}
+
 }  // namespace
 }  // namespace catalog::conformance
