@@ -59,22 +59,21 @@ class System : public Interface {
 // A link that leads nowhere, as to a drive that is not mounted, is a store that cannot be read,
 // never one without records: nothing is written in its place, so that no file stands where the
 // link did. A link that leads to a file is read and written through: the file that it leads to is
-// replaced, and the link stays (the stand-in's lock lies beside that file, `.store.lisp.lock` in
-// its folder for `store.lisp`). A file that this user may not write is never replaced, by any
-// call, as a store that writes by rename would replace it: a set or change that would write it
-// gives false, with an error at each call, an offer gives false without one, and what writes
-// nothing gives true without one.
-// A store that could not be read, a damaged one among them, is read again at each call and at the
-// end, so that what is kept is written once it reads again, by this rule; the host's end writes
-// what is kept, or says by one error which records it does not keep, and why: one error that gives
-// the cause and names each record that is not kept by its key, also where that cause was said
-// before. A write where the store could not be read at the call is tried under the lock, where
-// the store is read again, before it is kept; one through a link that leads nowhere is kept at
-// once, since no lock can lie beside what it leads to. The error that keeps it names the file and
-// why it cannot be read, with the remedy, and says that this session keeps its changes to write
-// them once it reads. An error for what
-// is left where the store could not be read at the call says that, what the store holds now,
-// which stays, and that the change is to be made again: that no other host may have stored it.
+// replaced, and the link stays (the stand-in's lock lies beside that file, as `.NAME.lock` for a
+// file NAME, so that hosts that reach it through other links take one lock). A file that this user
+// may not write is never replaced, by any call, as a store that writes by rename would replace it:
+// a set or change that would write it gives false, with an error at each call, an offer gives false
+// without one, and what writes nothing gives true without one. A store that could not be read, a
+// damaged one among them, is read again at each call and at the end, so that what is kept is
+// written once it reads again, by this rule; the host's end writes what is kept, or says by one
+// error which records it does not keep, and why: one error that gives the cause and names each
+// record that is not kept by its key, also where that cause was said before. A write where the
+// store could not be read at the call is tried under the lock, where the store is read again,
+// before it is kept; one through a link that leads nowhere is kept at once, since no lock can lie
+// beside what it leads to. The error that keeps it names the file and why it cannot be read, with
+// the remedy, and says that this session keeps its changes to write them once it reads. An error
+// for what is left where the store could not be read at the call says that, what the store holds
+// now, which stays, and that the change is to be made again: that no other host may have stored it.
 // When the write is made, the store as read under the lock, before any of this host's writes of
 // that moment, is compared with each baseline: whatever differs counts as another host's, also a
 // file mended, put back or moved away meanwhile, and this host's own changes, made in their order

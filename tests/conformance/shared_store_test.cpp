@@ -85,7 +85,10 @@ class SharedStore : public HostCase {
     }
     EXPECT_EQ(host->errors_shown(), errors + 1)
         << "a write that could not be made shows one error, also where it is kept for later";
+    const int writes = outside->writes();
     const std::optional<Value> now = data.vn_get_persistent_data(application, of);
+    EXPECT_EQ(outside->writes(), writes)
+        << "vn_get_persistent_data writes nothing, also while writes of this host are kept";
     // As the second host reads it, which counts nothing that this host keeps.
     if (now == other().vn_get_persistent_data(application, of) && made != now) {
       [] {
