@@ -74,6 +74,7 @@ class SharedStore : public HostCase {
         "vn_set_persistent_data", of,
         [&] { return data.vn_set_persistent_data(application, of, record); }, record);
   }
+  // What both make: the write, by `call`, of the record `of`, which is to make it `made`.
   bool kept_write(const char* call, const std::string& of, const std::function<bool()>& write,
                   const std::optional<Value>& made) {
     const int errors = host->errors_shown();
