@@ -129,7 +129,9 @@ class Library : public Interface {
   // A part that goes back into the entry that it was loaded from (`overwrite`) is refused, and the
   // error says why and what to do, where that entry was stored anew since the load, as by another
   // host: a newer design is never overwritten without a word. Once this host has stored the part
-  // there, the part counts as loaded from what it stored, also in a later session of its model.
+  // there, the part counts as loaded from what it stored, also in a later session of its model;
+  // for every other part loaded from that entry, this host's store counts as stored anew, in the
+  // same session too.
   // An entry is replaced under a lock that every host which replaces it takes, with these checks
   // made inside it on the entry as it then stands, so that another host's store of it at the same
   // moment is never written over; where another holds the lock too long, nothing is stored, and

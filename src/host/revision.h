@@ -16,6 +16,6 @@ namespace catalog {
 // none (built before the boundary had a revision): the two would disagree on the interfaces'
 // layout and contracts, and a call across them could do anything. It refuses such a module with a
 // word that names both revisions, as the stand-in does, and calls nothing of it.
-inline constexpr std::int32_t boundary_revision = 5;
+inline constexpr std::int32_t boundary_revision = 6;
 
 }  // namespace catalog

@@ -56,11 +56,24 @@ class System : public Interface {
 // the store held it at the call, read then without the lock; where the store could not be read
 // then (a file damaged or that may not be read, a link that leads nowhere), it is the record as
 // this host read or wrote it last, which is what its user saw, and no record where it did neither.
-// A store that could not be read, a damaged one among them, is read again at each call and at the
-// end, so that what is kept is written once it reads again, by this rule; the host's end writes
-// what is kept, or says by one error which records it does not keep, and why. An error for what
-// is left where the store could not be read at the call says that, what the store holds now,
-// which stays, and that the change is to be made again: that no other host may have stored it.
+// A link that leads nowhere, as to a drive that is not mounted, is a store that cannot be read,
+// never one without records: nothing is written in its place, so that no file stands where the
+// link did. A link that leads to a file is read and written through: the file that it leads to is
+// replaced, and the link stays (the stand-in's lock lies beside that file, as `.NAME.lock` for a
+// file NAME, so that hosts that reach it through other links take one lock). A file that this user
+// may not write is never replaced, by any call, as a store that writes by rename would replace it:
+// a set or change that would write it gives false, with an error at each call, an offer gives false
+// without one, and what writes nothing gives true without one. A store that could not be read, a
+// damaged one among them, is read again at each call and at the end, so that what is kept is
+// written once it reads again, by this rule; the host's end writes what is kept, or says by one
+// error which records it does not keep, and why: one error that gives the cause and names each
+// record that is not kept by its key, also where that cause was said before. A write where the
+// store could not be read at the call is tried under the lock, where the store is read again,
+// before it is kept; one through a link that leads nowhere is kept at once, since no lock can lie
+// beside what it leads to. The error that keeps it names the file and why it cannot be read, with
+// the remedy, and says that this session keeps its changes to write them once it reads. An error
+// for what is left where the store could not be read at the call says that, what the store holds
+// now, which stays, and that the change is to be made again: that no other host may have stored it.
 // When the write is made, the store as read under the lock, before any of this host's writes of
 // that moment, is compared with each baseline: whatever differs counts as another host's, also a
 // file mended, put back or moved away meanwhile, and this host's own changes, made in their order
@@ -74,20 +87,36 @@ class System : public Interface {
 // NIL; a field that a change itself gives, NIL among them, is written as it gives it. No record is
 // not a NIL record: a NIL record set where none is stored is written, and read back as NIL.
 //
+// Where a keyword stands twice, a value that stays or that a change gives is written at its first
+// place, and the later places stay as they stand. A number that no integer or real of `Value`
+// holds as it is, as 1e400 or an integer beyond 64 bits, a reader of the records gives as
+// `Value::spelled` (or as the nearest plain number), and the module hands it back so; the
+// stand-in writes it back as it was spelled, and prints a real as the shortest text that reads
+// back as that real, with `.0` where it is whole (2.0, 1e+22, 0.0 for -0.0). A record that no file
+// can keep as it is, as one that holds an object or an infinite real, the module never gives; the
+// stand-in refuses none, but writes it as it prints (`<object>`, `inf.0`), so that it reads back as
+// a symbol.
+//
 // "Read or wrote it last" is the whole store as this host last read it or wrote it, by whichever
 // call, not each record apart. What is left is said when the write is made, by the errors below,
 // and not where that write then fails: it is said by the write that is made at last. A write kept
 // for later is said to be kept at each call that keeps it, whatever the cause, a held lock too;
-// only a cause that stays, as a store that stays damaged or that still may not be read, is said
-// once, until the store reads again. The host's own to choose, which the module never sees: where
-// and in which form the records lie (a store with no file holds no records), where its lock lies,
-// how long a write waits for it (more than 1 s; the stand-in waits 5 s), and whether a file is
-// replaced or written in place; two hosts share a store only where they agree on these, so a
+// only a cause that stays, as a store that stays damaged or a link that leads nowhere, is said
+// once, until the store reads again (below). The host's own to choose, which the module never sees:
+// where and in which form the records lie (a store with no file holds no records), where its lock
+// lies, how long a write waits for it (more than 1 s; the stand-in waits 5 s), and whether a file
+// is replaced or written in place; two hosts share a store only where they agree on these, so a
 // store that several builds of a host share is of one form. What the store holds is known only by
 // reading it: a look at a file (its size, times and inode) that shows no change proves nothing,
 // since a file system that keeps whole seconds gives a file written in place within the second,
 // or one renamed over it that takes the inode number that the one before it freed, the same look.
 // A host may skip a parse where the text is the one that it read or wrote last.
+//
+// How often a kept write is said, and so how many errors the user sees, depends on its cause: a
+// held lock, a file that may not be written and one that may not be read are said at each call
+// that keeps a write; a damaged store, as long as its damage is the same, and a link that leads
+// nowhere, once, until a call reads the store again; the end says once what it does not keep,
+// whatever was said before.
 class PersistentData : public Interface {
  public:
   // The record as it stands in the store now, read afresh: also one that another host wrote after
@@ -97,7 +126,8 @@ class PersistentData : public Interface {
   // so a field that it will leave gives the stored value; the user hears of that when it is
   // written. Empty when there is no such record. While the store cannot be read, it gives the
   // record as this host read or wrote it last, with what this host keeps of it made over that, and
-  // `read_failure` says why.
+  // `read_failure` says why. It reads the store again where it changed or could not be read, and
+  // writes nothing, also while writes of this host are kept.
   virtual std::optional<Value> vn_get_persistent_data(const std::string& application,
                                                       const std::string& key) = 0;
   // Replaces the whole record and no other: records that other hosts wrote meanwhile stay. False
@@ -223,6 +253,10 @@ class PersistentData : public Interface {
   // waits for what nobody chose, as at a start: it gives false at once. It writes no other record
   // of this host that waits. True where the store holds a record of that key afterwards, the one
   // that was there or this one.
+  // While another record of this host waits, it writes the offered record alone, or writes nothing
+  // and gives false, as the stand-in does. Where this host's own record of that key waits, or,
+  // while the store cannot be read, the record as this host read it last holds that key, it writes
+  // nothing and gives true.
   virtual bool offer_persistent_data(const std::string& application, const std::string& key,
                                      Value record) = 0;
   // Why the records could not be read when they were last read, as for a damaged file or one that

@@ -105,6 +105,20 @@ class SharedRecords {
   // off in the middle, until `remove_records` removes them; this counts as a write. False where
   // the adapter cannot, and the check that needs it is then skipped with that reason.
   virtual bool damage_records() { return false; }
+  // Puts a link that leads nowhere in the place of the stored records, as a store on a drive that
+  // is not mounted, until `remove_records` removes the link: meanwhile no host can read or write
+  // the records. False where the adapter cannot, and the checks that need it are then skipped with
+  // that reason.
+  virtual bool link_records_nowhere() { return false; }
+  // Moves the stored records into a file elsewhere and puts in their place a link that leads to it,
+  // as a store that each user's home links to on a shared drive, through which every host reads
+  // and writes them. From then on `remove_records` removes the file that the link leads to and
+  // leaves the link, which then leads nowhere. False where the adapter cannot, as above.
+  virtual bool link_records() { return false; }
+  // Where `read_only`, makes the stored records such that no host may write them, but every host
+  // may read them, as a file that its owner made read-only; else gives back what it took. False
+  // where the adapter cannot, as above.
+  virtual bool protect_records(bool /*read_only*/) { return false; }
 };
 
 // The shared store's hooks, owned by the host under test, or where the adapter cannot offer them,

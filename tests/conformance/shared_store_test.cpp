@@ -6,10 +6,12 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/system.h"
 #include "suite.h"
@@ -62,29 +64,148 @@ class SharedStore : public HostCase {
   // it is skipped, since the host keeps no change that it could not write.
   bool kept(const PersistentData::Change& change, const Value& unstored = Value()) {
     const std::optional<Value> stored = data.vn_get_persistent_data(application, key);
+    return kept_write(
+        "change_persistent_data", key,
+        [&] { return data.change_persistent_data(application, key, change, unstored); },
+        change(stored));
+  }
+  // The same for a record set.
+  bool kept_set(const std::string& of, const Value& record) {
+    return kept_write(
+        "vn_set_persistent_data", of,
+        [&] { return data.vn_set_persistent_data(application, of, record); }, record);
+  }
+  // What both make: the write, by `call`, of the record `of`, which is to make it `made`.
+  bool kept_write(const char* call, const std::string& of, const std::function<bool()>& write,
+                  const std::optional<Value>& made) {
     const int errors = host->errors_shown();
     {
       const std::unique_ptr<SharedRecords::Lock> lock = outside->hold_lock();
-      EXPECT_FALSE(data.change_persistent_data(application, key, change, unstored))
-          << "change_persistent_data gives false where it could not write, as while another host "
-             "holds the store's lock for longer than this host waits";
+      EXPECT_FALSE(write()) << call
+                            << " gives false where it could not write, as while another host "
+                               "holds the store's lock for longer than this host waits";
     }
     EXPECT_EQ(host->errors_shown(), errors + 1)
-        << "a change that could not be written shows one error, also where it is kept for later";
-    const std::optional<Value> now = data.vn_get_persistent_data(application, key);
+        << "a write that could not be made shows one error, also where it is kept for later";
+    const int writes = outside->writes();
+    const std::optional<Value> now = data.vn_get_persistent_data(application, of);
+    EXPECT_EQ(outside->writes(), writes)
+        << "vn_get_persistent_data writes nothing, also while writes of this host are kept";
     // As the second host reads it, which counts nothing that this host keeps.
-    if (now == other().vn_get_persistent_data(application, key) && change(stored) != now) {
+    if (now == other().vn_get_persistent_data(application, of) && made != now) {
       [] {
-        GTEST_SKIP() << "this host keeps no change that it could not write "
+        GTEST_SKIP() << "this host keeps no write that it could not make "
                         "(vn_get_persistent_data gives the record as the store holds it), so it "
-                        "makes none again later";
+                        "makes none later";
       }();
       return false;
     }
-    EXPECT_EQ(now, change(stored))
-        << "while a change is kept for later, vn_get_persistent_data gives what it makes of the "
-           "stored record";
+    EXPECT_EQ(now, made) << "while a write is kept for later, vn_get_persistent_data gives what it "
+                            "makes of the stored record";
     return !HasFailure();
+  }
+
+  // Stores `initial`, then for each step keeps this host's change, as `kept` does, and has the
+  // second host store its record, where the step gives one, after that call. False where the check
+  // cannot go on.
+  bool kept_among(
+      const Value& initial,
+      const std::vector<std::pair<PersistentData::Change, std::optional<Value>>>& steps) {
+    EXPECT_TRUE(data.vn_set_persistent_data(application, key, initial));
+    for (const auto& [change, theirs] : steps) {
+      if (!kept(change)) return false;
+      if (theirs) {
+        EXPECT_TRUE(other().vn_set_persistent_data(application, key, *theirs));
+      }
+    }
+    return !HasFailure();
+  }
+
+  // Makes this host's next write, of another record, which writes what it keeps, and sees that the
+  // record then holds `made` for both hosts, with `left` errors for what the kept writes left.
+  void next_write_makes(const Value& made, int left, const char* why) {
+    const int errors = host->errors_shown();
+    ASSERT_TRUE(data.vn_set_persistent_data(application, "others", List{Keyword{"a"}, 1}))
+        << "this host's next write is written once the lock is free";
+    EXPECT_EQ(other().vn_get_persistent_data(application, key), made) << why;
+    EXPECT_EQ(data.vn_get_persistent_data(application, key), made);
+    EXPECT_EQ(host->errors_shown(), errors + left)
+        << "one error for each field or record that is left in what is written: " << why;
+  }
+
+  // A way in which the adapter makes the store such that it cannot be read or written for a
+  // while, the hook that does it, and what ends it.
+  struct Cause {
+    const char* what;
+    const char* hook;
+    std::function<bool()> make;
+    std::function<void()> end;
+  };
+  Cause damaged() {
+    return {"a damaged store", "damage_records()", [this] { return outside->damage_records(); },
+            [this] { outside->remove_records(); }};
+  }
+  Cause leads_nowhere() {
+    return {"a link that leads nowhere", "link_records_nowhere()",
+            [this] { return outside->link_records_nowhere(); },
+            [this] { outside->remove_records(); }};
+  }
+  Cause read_only() {
+    return {"a store that may not be written", "protect_records()",
+            [this] { return outside->protect_records(true); },
+            [this] { outside->protect_records(false); }};
+  }
+  // Skips the check, once the causes that the adapter offers are checked, where it lacks a hook.
+  static void skip_where_missing(const std::string& missing) {
+    if (!missing.empty()) {
+      GTEST_SKIP() << "the adapter cannot make the store so for every cause of this check ("
+                   << missing << ")";
+    }
+  }
+
+  // The checks of a baseline where the store cannot be read, for the cause.
+  void baseline_is_read_last(const Cause& cause) {
+    const Value read_last = List{Keyword{"standards"}, "DIN"};
+    const std::pair<Value, int> cases[] = {
+        {List{Keyword{"standards"}, "JIS"}, 1},
+        {read_last, 0},
+    };
+    ASSERT_TRUE(data.vn_set_persistent_data(application, key, read_last));
+    // A host that keeps no change that it could not write has nothing to make later.
+    if (!kept(changing("probe", 1))) return;
+    for (const auto& [meanwhile, left] : cases) {
+      SCOPED_TRACE(describe(meanwhile));
+      outside->remove_records();
+      ASSERT_TRUE(data.vn_set_persistent_data(application, key, read_last));
+      ASSERT_EQ(data.vn_get_persistent_data(application, key), read_last);
+      if (!cause.make()) {
+        GTEST_SKIP() << "the adapter cannot make " << cause.what << " (shared_records()."
+                     << cause.hook << ")";
+      }
+      const int errors = host->errors_shown();
+      EXPECT_FALSE(data.change_persistent_data(application, key, changing("standards", "ANSI")))
+          << "a change where the store cannot be read is not written, nor one through "
+          << cause.what << ", which is no store without records";
+      EXPECT_GT(host->errors_shown(), errors)
+          << "the host says that the store cannot be read, as " << cause.what << " cannot";
+      EXPECT_EQ(data.vn_get_persistent_data(application, key),
+                Value(List{Keyword{"standards"}, "ANSI"}))
+          << "while the change is kept, vn_get_persistent_data gives what it makes of the record "
+             "as this host read it last";
+      cause.end();
+      ASSERT_TRUE(other().vn_set_persistent_data(application, key, meanwhile));
+
+      const int before = host->errors_shown();
+      ASSERT_TRUE(data.vn_set_persistent_data(application, "others", List{Keyword{"a"}, 1}))
+          << "this host's next write is written once the store can be read again";
+      EXPECT_EQ(other().vn_get_persistent_data(application, key),
+                left ? meanwhile : Value(List{Keyword{"standards"}, "ANSI"}))
+          << "the kept change is made against the record as this host read it last, which is what "
+             "its user saw: where the store now holds another value, that stays; where it holds "
+             "that record, as a file mended, the change is written";
+      EXPECT_EQ(host->errors_shown(), before + left)
+          << "one error for the field that is left, and none where the change is written";
+    }
   }
 
   // Makes the two calls, of this host and of the second, while another host holds the store's lock,
@@ -289,7 +410,19 @@ TEST_F(SharedStore, AKeptChangeIsWrittenWithASetOfNothing) {
   ASSERT_TRUE(data.vn_set_persistent_data(application, "others", others));
   if (!kept(changing("standards", "ANSI"))) return;
 
-  const int errors = host->errors_shown();
+  int errors = host->errors_shown();
+  {
+    const std::unique_ptr<SharedRecords::Lock> lock = outside->hold_lock();
+    EXPECT_FALSE(data.vn_set_persistent_data(application, "others", others))
+        << "a set of a record as stored, while a change of another is kept, gives false where the "
+           "kept change still cannot be written, as while another host holds the store's lock";
+  }
+  EXPECT_EQ(host->errors_shown(), errors + 1)
+      << "with one error, which says why and that the change is kept";
+  EXPECT_EQ(other().vn_get_persistent_data(application, key),
+            Value(List{Keyword{"standards"}, "DIN"}));
+
+  errors = host->errors_shown();
   EXPECT_TRUE(data.vn_set_persistent_data(application, "others", others))
       << "a set of a record as stored, while a change of another is kept, gives true once the "
          "kept change is written";
@@ -304,45 +437,13 @@ TEST_F(SharedStore, AKeptChangeIsWrittenWithASetOfNothing) {
 // made against the record as this host read it last. The store is then removed, and the second
 // host stores a record that differs from it, or that does not.
 TEST_F(SharedStore, WhereTheStoreCannotBeReadTheBaselineIsTheRecordAsReadLast) {
-  const Value read_last = List{Keyword{"standards"}, "DIN"};
-  const std::pair<Value, int> cases[] = {
-      {List{Keyword{"standards"}, "JIS"}, 1},
-      {read_last, 0},
-  };
-  ASSERT_TRUE(data.vn_set_persistent_data(application, key, read_last));
-  // A host that keeps no change that it could not write has nothing to make later.
-  if (!kept(changing("probe", 1))) return;
-  for (const auto& [meanwhile, left] : cases) {
-    SCOPED_TRACE(describe(meanwhile));
-    outside->remove_records();
-    ASSERT_TRUE(data.vn_set_persistent_data(application, key, read_last));
-    ASSERT_EQ(data.vn_get_persistent_data(application, key), read_last);
-    if (!outside->damage_records()) {
-      GTEST_SKIP() << "the adapter cannot make the records unreadable "
-                      "(shared_records().damage_records())";
-    }
-    const int errors = host->errors_shown();
-    EXPECT_FALSE(data.change_persistent_data(application, key, changing("standards", "ANSI")))
-        << "a change where the store cannot be read is not written";
-    EXPECT_GT(host->errors_shown(), errors) << "the host says that the store cannot be read";
-    EXPECT_EQ(data.vn_get_persistent_data(application, key),
-              Value(List{Keyword{"standards"}, "ANSI"}))
-        << "while the change is kept, vn_get_persistent_data gives what it makes of the record "
-           "as this host read it last";
-    outside->remove_records();
-    ASSERT_TRUE(other().vn_set_persistent_data(application, key, meanwhile));
+  baseline_is_read_last(damaged());
+}
 
-    const int before = host->errors_shown();
-    ASSERT_TRUE(data.vn_set_persistent_data(application, "others", List{Keyword{"a"}, 1}))
-        << "this host's next write is written once the store can be read again";
-    EXPECT_EQ(other().vn_get_persistent_data(application, key),
-              left ? meanwhile : Value(List{Keyword{"standards"}, "ANSI"}))
-        << "the kept change is made against the record as this host read it last, which is what "
-           "its user saw: where the store now holds another value, that stays; where it holds "
-           "that record, as a file mended, the change is written";
-    EXPECT_EQ(host->errors_shown(), before + left)
-        << "one error for the field that is left, and none where the change is written";
-  }
+// The same for a store on a drive that is not mounted, which holds records all the same: taken for
+// a store without records, it would be replaced by a file that no other host sees.
+TEST_F(SharedStore, WhereTheStoreIsALinkThatLeadsNowhereTheBaselineIsTheRecordAsReadLast) {
+  baseline_is_read_last(leads_nowhere());
 }
 
 TEST_F(SharedStore, ARecordRemovedAfterAChangeWasKeptStaysRemoved) {
@@ -420,25 +521,286 @@ TEST_F(SharedStore, AnOfferedRecordIsStoredWhereNoneIsAndElseLeftInSilence) {
       << "an offer leaves the record that another host stored";
 }
 
+TEST_F(SharedStore, AKeptSetIsDroppedWholeWhereAnotherHostStoredTheRecordAfterItsCall) {
+  ASSERT_TRUE(data.vn_set_persistent_data(application, key, List{Keyword{"part"}, "nut"}));
+  if (!kept_set(key, List{Keyword{"part"}, "bolt", Keyword{"size"}, 8})) return;
+  const Value theirs = List{Keyword{"part"}, "washer"};
+  ASSERT_TRUE(other().vn_set_persistent_data(application, key, theirs));
+  next_write_makes(theirs, 1,
+                   "a record kept for later is dropped whole, with one error, where the store no "
+                   "longer holds what it held at the set's call: no field of it is written over "
+                   "the record that another host stored after it");
+}
+
+TEST_F(SharedStore, TwoKeptChangesThatLeaveOneFieldGiveOneError) {
+  const Value theirs = List{Keyword{"standards"}, "JIS"};
+  if (!kept_among(List{Keyword{"standards"}, "DIN"}, {{changing("standards", "ANSI"), std::nullopt},
+                                                      {changing("standards", "BSI"), theirs}})) {
+    return;
+  }
+  next_write_makes(theirs, 1,
+                   "both kept changes leave the field that another host stored after their "
+                   "calls, and two kept changes of this host that leave one field give one error, "
+                   "the later one's: only what is left in the record that is written is said");
+}
+
+TEST_F(SharedStore, AFieldLeftWhereTheStoreLacksItStaysMissing) {
+  const Value theirs = List{Keyword{"standards"}, "DIN"};
+  if (!kept_among(List{Keyword{"standards"}, "DIN", Keyword{"material"}, "steel"},
+                  {{changing("material", "brass"), theirs}})) {
+    return;
+  }
+  next_write_makes(theirs, 1,
+                   "the kept change of :material is left, since another host removed the field "
+                   "after its call, and the field stays missing: it is not written as NIL");
+}
+
+TEST_F(SharedStore, ASetOfTheRecordAsStoredDropsItsKeptChangesAndWritesNothing) {
+  const Value stored = List{Keyword{"standards"}, "DIN"};
+  ASSERT_TRUE(data.vn_set_persistent_data(application, key, stored));
+  if (!kept(changing("standards", "ANSI"))) return;
+
+  const int writes = outside->writes();
+  const int errors = host->errors_shown();
+  EXPECT_TRUE(data.vn_set_persistent_data(application, key, List{Keyword{"standards"}, "DIN"}))
+      << "a set of the record as stored gives true";
+  EXPECT_EQ(outside->writes(), writes)
+      << "a set of the record as stored, while changes of it are kept, replaces them and writes "
+         "nothing";
+  EXPECT_EQ(host->errors_shown(), errors);
+  EXPECT_EQ(data.vn_get_persistent_data(application, key), stored)
+      << "the kept change is dropped: the set replaces what this host kept of the record";
+  ASSERT_TRUE(data.vn_set_persistent_data(application, "others", List{Keyword{"a"}, 1}));
+  EXPECT_EQ(other().vn_get_persistent_data(application, key), stored)
+      << "the dropped change is not written with a later write either";
+}
+
+TEST_F(SharedStore, ANilRecordSetWhereNoneIsStoredIsWrittenAsNil) {
+  const int writes = outside->writes();
+  EXPECT_TRUE(data.vn_set_persistent_data(application, key, Value()));
+  EXPECT_GT(outside->writes(), writes)
+      << "no record is not a NIL record: a NIL record set where none is stored is written";
+  EXPECT_EQ(other().vn_get_persistent_data(application, key), std::optional(Value()))
+      << "a NIL record is read back as NIL, not as no record";
+  EXPECT_EQ(data.vn_get_persistent_data(application, key), std::optional(Value()));
+}
+
+// A default that no user chose, offered while this host's own record of that key, or of another,
+// waits to be written.
+TEST_F(SharedStore, AnOfferCountsThisHostsRecordThatWaitsAndWritesNoOther) {
+  const Value waiting = List{Keyword{"size"}, 2};
+  if (!kept_set(key, waiting)) return;
+  const Value offered = List{Keyword{"size"}, 1};
+
+  const int writes = outside->writes();
+  const int errors = all_errors();
+  const bool elsewhere = data.offer_persistent_data(application, "window", offered);
+  EXPECT_EQ(other().vn_get_persistent_data(application, key), std::nullopt)
+      << "an offer writes no other record of this host that waits";
+  EXPECT_EQ(other().vn_get_persistent_data(application, "window"),
+            elsewhere ? std::optional(offered) : std::nullopt)
+      << "an offer gives true where the store holds its record afterwards, and false where not";
+  EXPECT_TRUE(data.offer_persistent_data(application, key, offered))
+      << "an offer counts this host's own record that waits, as vn_get_persistent_data does: the "
+         "store holds a record of that key";
+  EXPECT_EQ(outside->writes(), writes + (elsewhere ? 1 : 0))
+      << "an offer where this host's own record waits writes nothing";
+  EXPECT_EQ(all_errors(), errors) << "an offer shows no error";
+  EXPECT_EQ(data.vn_get_persistent_data(application, key), waiting);
+
+  ASSERT_TRUE(data.vn_set_persistent_data(application, "others", List{Keyword{"a"}, 1}));
+  EXPECT_EQ(other().vn_get_persistent_data(application, key), waiting)
+      << "the record that waited is written with this host's next write, not the offered one";
+}
+
+// Where the store cannot be read or written, as for each cause that the adapter can make: nothing
+// is written, nothing is kept, no error is shown, and the call gives false.
+TEST_F(SharedStore, AnOfferThatCannotBeWrittenIsLeftInSilenceWhateverTheCause) {
+  const Value offered = List{Keyword{"size"}, 1};
+  std::string missing;
+  for (const Cause& cause : {damaged(), leads_nowhere(), read_only()}) {
+    SCOPED_TRACE(cause.what);
+    outside->remove_records();
+    ASSERT_TRUE(data.vn_set_persistent_data(application, "others", List{Keyword{"a"}, 1}));
+    if (!cause.make()) {
+      missing += (missing.empty() ? "" : ", ") + std::string(cause.hook);
+      continue;
+    }
+    // Read first, so that what a read of the store says of the cause is not counted as the
+    // offer's.
+    static_cast<void>(data.vn_get_persistent_data(application, key));
+    const int errors = all_errors();
+    EXPECT_FALSE(data.offer_persistent_data(application, key, offered))
+        << "an offer gives false where it cannot be written";
+    EXPECT_EQ(all_errors(), errors) << "an offer that cannot be written shows no error";
+    EXPECT_EQ(data.vn_get_persistent_data(application, key), std::nullopt)
+        << "an offer that cannot be written is not kept";
+    cause.end();
+    ASSERT_TRUE(data.vn_set_persistent_data(application, "others", List{Keyword{"a"}, 2}));
+    EXPECT_EQ(other().vn_get_persistent_data(application, key), std::nullopt)
+        << "an offer that could not be written is not written with this host's next write";
+  }
+  skip_where_missing(missing);
+}
+
+// A cause that stays is said once, until the store reads again; then it is said anew.
+TEST_F(SharedStore, ACauseThatStaysIsSaidOnceUntilTheStoreReadsAgain) {
+  std::string missing;
+  for (const Cause& cause : {damaged(), leads_nowhere()}) {
+    SCOPED_TRACE(cause.what);
+    outside->remove_records();
+    ASSERT_TRUE(data.vn_set_persistent_data(application, key, List{Keyword{"standards"}, "DIN"}));
+    for (const bool again : {false, true}) {
+      SCOPED_TRACE(again ? "after the store read again" : "the first time");
+      if (!cause.make()) {
+        missing += (missing.empty() ? "" : ", ") + std::string(cause.hook);
+        break;
+      }
+      const int errors = host->errors_shown();
+      EXPECT_FALSE(data.change_persistent_data(application, key, changing("standards", "ANSI")))
+          << "a change where the store cannot be read is not written";
+      EXPECT_GT(host->errors_shown(), errors) << "the host says why, and that it keeps the change";
+      const int said = host->errors_shown();
+      EXPECT_FALSE(data.change_persistent_data(application, key, changing("standards", "BSI")));
+      EXPECT_FALSE(data.vn_set_persistent_data(application, "others", List{Keyword{"a"}, 1}));
+      static_cast<void>(data.vn_get_persistent_data(application, key));
+      EXPECT_EQ(host->errors_shown(), said)
+          << "a cause that stays, as " << cause.what << ", is said once, until the store reads "
+          << "again: the writes kept at the calls after it are not said again";
+      cause.end();
+      ASSERT_TRUE(data.vn_set_persistent_data(application, key, List{Keyword{"standards"}, "DIN"}))
+          << "this host's next write is written once the store can be read again";
+    }
+  }
+  skip_where_missing(missing);
+}
+
+// A store on a shared drive that the user's home links to: the hosts write the file that the link
+// leads to, and the link stays.
+TEST_F(SharedStore, AStoreThatIsALinkIsWrittenThroughItAndTheLinkStays) {
+  ASSERT_TRUE(data.vn_set_persistent_data(application, key, List{Keyword{"part"}, "nut"}));
+  if (!outside->link_records()) {
+    GTEST_SKIP() << "the adapter cannot put the records behind a link (shared_records()."
+                    "link_records())";
+  }
+  const Value mine = List{Keyword{"part"}, "bolt"};
+  const int writes = outside->writes();
+  const int errors = all_errors();
+  EXPECT_TRUE(data.vn_set_persistent_data(application, key, mine))
+      << "a store that is a link to a file is written through the link";
+  EXPECT_GT(outside->writes(), writes);
+  EXPECT_EQ(other().vn_get_persistent_data(application, key), mine);
+  EXPECT_EQ(all_errors(), errors);
+
+  outside->remove_records();
+  static_cast<void>(other().vn_get_persistent_data(application, key));
+  EXPECT_TRUE(other().read_failure())
+      << "once the file that the link leads to is removed, the link leads nowhere and the store "
+         "cannot be read: a write through a link writes the file that it leads to, and leaves the "
+         "link in its place, never a file of its own there";
+  EXPECT_FALSE(data.vn_set_persistent_data(application, key, List{Keyword{"part"}, "washer"}))
+      << "a store whose link leads nowhere is not written, nor replaced by a file";
+}
+
+// A file that its owner made read-only is read, and never replaced, by any call.
+TEST_F(SharedStore, AStoreThatMayNotBeWrittenIsNeverReplaced) {
+  const Value stored = List{Keyword{"part"}, "nut"};
+  ASSERT_TRUE(data.vn_set_persistent_data(application, key, stored));
+  if (!outside->protect_records(true)) {
+    GTEST_SKIP() << "the adapter cannot make the store read-only (shared_records()."
+                    "protect_records())";
+  }
+  const int writes = outside->writes();
+  int errors = all_errors();
+  EXPECT_TRUE(data.vn_set_persistent_data(application, key, List{Keyword{"part"}, "nut"}))
+      << "a set of the record as stored needs no write, also where the store may not be written";
+  EXPECT_EQ(all_errors(), errors) << "and gives no error";
+  EXPECT_EQ(data.vn_get_persistent_data(application, key), stored)
+      << "a store that may not be written is read";
+
+  for (const auto& [call, made] :
+       std::initializer_list<std::pair<const char*, std::function<bool()>>>{
+           {"vn_set_persistent_data",
+            [&] {
+              return data.vn_set_persistent_data(application, key, List{Keyword{"part"}, "bolt"});
+            }},
+           {"change_persistent_data",
+            [&] { return data.change_persistent_data(application, key, changing("size", 8)); }},
+       }) {
+    errors = all_errors();
+    EXPECT_FALSE(made()) << call << " gives false where the store may not be written";
+    EXPECT_EQ(all_errors(), errors + 1)
+        << call << " where the store may not be written shows one error, which says why and "
+        << "whether the write is kept";
+  }
+  EXPECT_EQ(outside->writes(), writes)
+      << "a store that may not be written is never replaced, as a store that writes by rename "
+         "would replace it";
+  EXPECT_EQ(other().vn_get_persistent_data(application, key), stored);
+  outside->protect_records(false);
+}
+
+// The field that another host stored anew after the later change's call, and then put back, is the
+// one that this host's earlier change wrote: what stays is that change's value, not the stored one,
+// which would undo it without a word.
+TEST_F(SharedStore, AFieldLeftWhereThisHostsEarlierChangeWroteItKeepsThatChange) {
+  const Value stored = List{Keyword{"standards"}, "DIN"};
+  if (!kept_among(stored, {{changing("standards", "ANSI"), List{Keyword{"standards"}, "JIS"}},
+                           {changing("standards", "BSI"), stored}})) {
+    return;
+  }
+  next_write_makes(List{Keyword{"standards"}, "ANSI"}, 1,
+                   "the first kept change is written, since the store holds its baseline again; "
+                   "the second is left, since the store no longer holds its own, and the field "
+                   "keeps what this host's earlier change of the same write made it");
+}
+
+// Where a keyword stands twice, its first place is the field: another host's store of that place
+// after a kept change's call is a field stored anew, which the kept change leaves.
+TEST_F(SharedStore, TheFirstPlaceOfARepeatedKeywordIsTheField) {
+  const Value theirs = List{Keyword{"standards"}, "JIS", Keyword{"standards"}, "old"};
+  if (!kept_among(List{Keyword{"standards"}, "DIN", Keyword{"standards"}, "old"},
+                  {{changing("standards", "ANSI"), theirs}})) {
+    return;
+  }
+  next_write_makes(theirs, 1,
+                   "the kept change of :standards, at its first place, leaves what the other host "
+                   "stored there after its call, although the second place holds what it held");
+}
+
+// A write that fails says why, and not what it would have left: that is said by the write that is
+// made at last, which may leave other fields than that one would have.
+TEST_F(SharedStore, WhatIsLeftIsSaidByTheWriteThatIsMadeAtLast) {
+  const Value theirs = List{Keyword{"standards"}, "JIS"};
+  if (!kept_among(List{Keyword{"standards"}, "DIN"}, {{changing("standards", "ANSI"), theirs}})) {
+    return;
+  }
+  if (!outside->protect_records(true)) {
+    GTEST_SKIP() << "the adapter cannot make the store read-only (shared_records()."
+                    "protect_records())";
+  }
+  const int errors = host->errors_shown();
+  EXPECT_FALSE(data.vn_set_persistent_data(application, "others", List{Keyword{"a"}, 1}))
+      << "a write where the store may not be written is not made";
+  EXPECT_EQ(host->errors_shown(), errors + 1)
+      << "one error says why the write is not made; what it would leave is not said, since "
+         "nothing is written";
+  outside->protect_records(false);
+  next_write_makes(theirs, 1, "the write that is made at last says what it leaves");
+}
+
 // Where no record was stored at its call, a kept change compares what the store holds then with
 // what the module reads where none is stored, its `unstored`: a record that another host made
 // meanwhile with what this host's user saw in a field is no other host's change of it.
 TEST_F(SharedStore, AFirstRecordThatHoldsWhatThisHostSawChangesNothingOfIt) {
   ASSERT_EQ(data.vn_get_persistent_data(application, key), std::nullopt);
   if (!kept(changing("warn", Value()), List{Keyword{"warn"}, true})) return;
-  const Value theirs = List{Keyword{"warn"}, true, Keyword{"standards"}, "ANSI"};
-  ASSERT_TRUE(other().vn_set_persistent_data(application, key, theirs));
-
-  const int errors = host->errors_shown();
-  ASSERT_TRUE(data.vn_set_persistent_data(application, "others", List{Keyword{"a"}, 1}))
-      << "this host's next write is written once the lock is free";
-  EXPECT_EQ(other().vn_get_persistent_data(application, key),
-            Value(List{Keyword{"warn"}, Value(), Keyword{"standards"}, "ANSI"}))
-      << "a kept change made where no record was stored writes its field where the record that "
-         "another host made meanwhile holds there what `unstored` gave, which this host's user "
-         "saw: "
-         "that is no change of the field by another host";
-  EXPECT_EQ(host->errors_shown(), errors) << "nothing was left, so nothing is said to be";
+  ASSERT_TRUE(other().vn_set_persistent_data(
+      application, key, List{Keyword{"warn"}, true, Keyword{"standards"}, "ANSI"}));
+  next_write_makes(List{Keyword{"warn"}, Value(), Keyword{"standards"}, "ANSI"}, 0,
+                   "a kept change made where no record was stored writes its field where the "
+                   "record that another host made meanwhile holds there what `unstored` gave, "
+                   "which this host's user saw: that is no change of the field by another host");
 }
 
 }  // namespace

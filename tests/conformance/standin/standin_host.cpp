@@ -6,11 +6,13 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "host_under_test.h"
 #include "standin/addon/addon.h"
+#include "standin/host/files.h"
 #include "standin/host/lisp.h"
 #include "standin/host/model_file.h"
 #include "standin/host/module_file.h"
@@ -84,14 +86,45 @@ class StandinRecords : public SharedRecords {
       }
     }
   }
-  void remove_records() override { std::filesystem::remove(file_); }
+  void remove_records() override { std::filesystem::remove(linked_ ? *linked_ : file_); }
   bool damage_records() override {
     static_cast<void>(standin::write_file(file_, "(store (record", faults_));
+    return true;
+  }
+  bool link_records_nowhere() override {
+    std::filesystem::remove(file_);
+    std::filesystem::create_symlink(file_.parent_path() / "unmounted" / file_.filename(), file_);
+    return true;
+  }
+  // The drive is a folder of the home, watched as the home is, so that the writes through the
+  // link count.
+  bool link_records() override {
+    const standin::Path drive = file_.parent_path() / "shared-drive";
+    std::filesystem::create_directory(drive);
+    if (inotify_add_watch(watch_, drive.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
+      throw Error("no notice of the writes in " + drive.string() + ": " + std::strerror(errno));
+    linked_ = drive / file_.filename();
+    if (standin::is_present(file_)) std::filesystem::rename(file_, *linked_);
+    std::filesystem::create_symlink(*linked_, file_);
+    return true;
+  }
+  bool protect_records(bool read_only) override {
+    using std::filesystem::perms;
+    if (read_only) {
+      permissions_ = std::filesystem::status(file_).permissions();
+      std::filesystem::permissions(
+          file_, permissions_ & ~(perms::owner_write | perms::group_write | perms::others_write));
+    } else {
+      std::filesystem::permissions(file_, permissions_);
+    }
     return true;
   }
 
  private:
   standin::Path file_;
+  // Where `link_records` put the records, which the link at `file_` leads to.
+  std::optional<standin::Path> linked_;
+  std::filesystem::perms permissions_ = std::filesystem::perms::none;
   int watch_;
   int writes_ = 0;
   std::ostringstream out_;
