@@ -314,12 +314,13 @@ void print_table() {
       few_screws.mebibytes, many_screws.mebibytes, few_screws.milliseconds / 1000,
       many_screws.milliseconds / 1000);
 
-  for (const long limit : {500'000L, 700'000L, 1'000'000L, 1'500'000L}) {
+  // Under 1,400,000 KiB the memory runs out late, near the peak that the whole pattern needs.
+  for (const long limit : {500'000L, 700'000L, 1'000'000L, 1'400'000L, 1'500'000L}) {
     const Held held = memory_around_pattern(limit);
     std::printf(
         "| a pattern of 1,000,000 screws under ulimit -v %ld | %s; VmData %.1f and %.1f MiB, "
-        "resident %.1f and %.1f MiB, before and after; %ld saved | within a few MiB of before "
-        "when it runs out |\n",
+        "resident %.1f and %.1f MiB, before and after; %ld saved | resident within a few MiB of "
+        "before when it runs out |\n",
         limit, held.ran_out ? "runs out" : "fits", held.before, held.after, held.resident_before,
         held.resident_after, held.saved_parts);
   }

@@ -41,6 +41,32 @@ TEST(Lisp, ANumberPrintsAsItWasReadAndIsTheNumberThatItSpells) {
   EXPECT_EQ(read_kept("1e400").number(), std::nullopt);
 }
 
+// A number holds its spelling only where the printer would write it otherwise, so that the plain
+// numbers that fill a model cost nothing for it, whichever sign, zeros, digits or exponent the
+// others show.
+TEST(Lisp, ANumberKeepsItsSpellingOnlyWhereThePrinterWouldWriteItOtherwise) {
+  std::vector<std::string> tokens;
+  for (const char* other :
+       {"0", "-0", "+0", "7", "-7", "+7", "007", "-007", "1e3", "1E3", "1e+20", "1.5e-7", ".5",
+        "-.5", "9223372036854775807", "-9223372036854775808", "9223372036854775808"})
+    tokens.emplace_back(other);
+  for (const char* whole : {"0", "1", "10", "100", "12345", "99999", "100000", "123456789012345",
+                            "1234567890123456", "01"}) {
+    for (const char* fraction : {"0", "00", "5", "50", "05", "005", "0005", "25", "3333333333333",
+                                 "33333333333333", "333333333333333"}) {
+      for (const char* sign : {"", "-"})
+        tokens.push_back(std::string(sign) + whole + "." + fraction);
+    }
+  }
+  for (const std::string& token : tokens) {
+    SCOPED_TRACE(token);
+    const Value number = read_kept(token);
+    ASSERT_TRUE(number.number());
+    EXPECT_EQ(print(number), token);
+    EXPECT_EQ(number.spelling() != nullptr, print_plain(number) != token);
+  }
+}
+
 // An entry's label is of its values, whatever their spelling, so that it is the label that a model
 // saved before numbers kept their spelling holds for the same entry, and that model still shares
 // its contents with a new load, and may store the part back.

@@ -53,6 +53,45 @@ TEST(ModelFile, AChangedNumberIsWrittenAnew) {
   EXPECT_THAT(print_model(model), HasSubstr(":origin (0 0 2) :situation 2.5)"));
 }
 
+// The model keeps a number's spelling only where its printer, which writes no needless fraction,
+// would write the number otherwise, and only while what read it lives: what takes its place is
+// written as it holds.
+TEST(ModelFile, KeepsASpellingOnlyWhereThePrinterWouldWriteTheNumberOtherwise) {
+  const std::string numbers[] = {"0",   "-7",    "99999", "-99999", "100000",     "1000000",
+                                 "6.6", "0.001", "1.0",   "-0.0",   "1.10",       "100.0",
+                                 "1e5", "1e+30", "0.5e1", "-1e-7",  "123456789.0"};
+  std::string text = "(model";
+  for (std::size_t at = 0; at < std::size(numbers); ++at)
+    text += "\n  (part \"p" + std::to_string(at) + "\" :contents \"c\" :origin (0 1 " +
+            numbers[at] + "))";
+  text += ")\n";
+  Model model;
+  read(model, text);
+  EXPECT_EQ(print_model(model), text);
+  for (std::size_t at = 0; at < std::size(numbers); ++at) {
+    SCOPED_TRACE(numbers[at]);
+    const NodeId id = model.node_id(*model.find("/p" + std::to_string(at)));
+    EXPECT_EQ(bool(model.node_spelling(id)),
+              print_number(*read_only_datum(numbers[at], "n")->number()) != numbers[at]);
+  }
+
+  Model reused;
+  read(reused,
+       R"((model (part "p" :contents "P" :origin (0 0 1.10) (reference :origin (0 0 1.10)))))");
+  reused.remove(*reused.find("/p"));
+  reused.forget_checkpoints();
+  const ContentsId fresh = reused.add_contents(NodeKind::part);
+  reused.label_contents(fresh, "P");
+  reused.contents(fresh).reference = Frame{.origin = {0, 0, 1.1}};
+  reused.create(
+      Model::root(),
+      {.kind = NodeKind::part, .name = "p", .frame = {.origin = {0, 0, 1.1}}, .contents = fresh});
+  EXPECT_EQ(print_model(reused), R"((model
+  (part "p" :contents "P" :origin (0 0 1.1)
+    (reference :origin (0 0 1.1))))
+)");
+}
+
 TEST(ModelFile, NamesTheLineAndTheCauseOfBadInput) {
   std::string chain = R"((assembly "a0" :contents "0"))";
   for (int i = 1; i < 300; ++i) {

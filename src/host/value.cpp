@@ -64,15 +64,20 @@ bool Value::operator==(const Value& other) const {
   return own == others;
 }
 
+// Each looks at a plain number first, as most are.
 std::optional<std::int64_t> Value::integer() const {
+  if (const auto* integer = std::get_if<std::int64_t>(&data_)) return *integer;
   if (const auto* integer = std::get_if<std::int64_t>(&plain())) return *integer;
   return std::nullopt;
 }
 
 std::optional<double> Value::number() const {
+  if (const auto* real = std::get_if<double>(&data_)) return *real;
+  if (const auto* whole = std::get_if<std::int64_t>(&data_)) return static_cast<double>(*whole);
   // An integer beyond 64 bits is near its real.
   const auto* spelled = std::get_if<std::shared_ptr<const Spelled>>(&data_);
-  const Data& data = spelled ? (*spelled)->number : data_;
+  if (!spelled) return std::nullopt;
+  const Data& data = (*spelled)->number;
   if (const auto* real = std::get_if<double>(&data)) return *real;
   if (const auto* whole = std::get_if<std::int64_t>(&data)) return static_cast<double>(*whole);
   return std::nullopt;

@@ -31,6 +31,8 @@ class Form {
   std::optional<Vec3> vector(std::string_view key) const;
   bool flag(std::string_view key) const;
 
+  // Each key that was taken, followed by its value.
+  std::span<const Value> keys() const { return keys_; }
   std::span<const Value> children() const { return rest_; }
   Form child(const Value& list) const { return {list, source_, line_}; }
 

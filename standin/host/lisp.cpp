@@ -101,6 +101,40 @@ void print_to(std::string& out, const Value& value, std::size_t limit, bool show
   }
 }
 
+bool all_digits(std::string_view text) { return std::ranges::all_of(text, is_digit); }
+
+// Whether the printer gives back the token of an integer, which `std::to_string` prints without
+// a sign of its own, a leading zero or a negative zero.
+bool prints_as_integer(std::string_view token) {
+  if (token.starts_with('+') || token == "-0") return false;
+  if (token.starts_with('-')) token.remove_prefix(1);
+  return token.size() == 1 || token.front() != '0';
+}
+
+// Whether the printer surely gives back the token of a real, seen in the token alone. A decimal of
+// at most 15 significant digits is the only one of so few digits that its double holds, so the
+// shortest form of that double has its digits; written without an exponent, it is also the form
+// that the printer chooses, as it is shorter than the one with an exponent, for an integral value
+// below 100000 and for any other from 0.001 up. False says only that printing must decide, as for
+// 1e3, 1.10 or -0.0.
+bool surely_prints_as_real(std::string_view token) {
+  constexpr std::size_t digits_held = 15;
+  const bool negative = token.starts_with('-');
+  if (negative) token.remove_prefix(1);
+  const std::size_t point = token.find('.');
+  if (point == std::string_view::npos) return false;
+  const std::string_view whole = token.substr(0, point);
+  const std::string_view fraction = token.substr(point + 1);
+  if (whole.empty() || fraction.empty() || !all_digits(whole) || !all_digits(fraction))
+    return false;
+  if (whole.size() > 1 && whole.front() == '0') return false;
+  if (fraction == "0") return whole.size() <= 5 && (whole != "0" || !negative);
+  if (fraction.back() == '0') return false;
+  if (whole != "0") return whole.size() + fraction.size() <= digits_held;
+  const std::size_t zeros = fraction.find_first_not_of('0');
+  return zeros <= 2 && fraction.size() - zeros <= digits_held;
+}
+
 // A number keeps its text where the printer would not give it back, as for 1.10 or -0.0, so that
 // one that nobody changed is written as it was read.
 Value as_spelled(std::string_view token, const Value& number, bool exact) {
@@ -216,13 +250,21 @@ Value Reader::read_list(int depth) {
       return {std::move(items), line};
     }
     const bool left_out = !kept || (depth == kept_depth_ && line_[column_] == '(');
-    const std::size_t begins = line_offset_ + column_;
+    if (depth == 1 && source_text != nullptr && !left_out) {
+      items.push_back(read_element(depth));
+      continue;
+    }
     Value item = read_datum(depth);
-    if (depth == 1 && source_text != nullptr && !left_out)
-      source_text->elements.emplace_back(begins, line_offset_ + column_ - begins);
     if (!left_out) items.push_back(std::move(item));
   }
   fail(line, "the input ends before this \"(\" is closed");
+}
+
+Value Reader::read_element(int depth) {
+  const std::size_t begins = line_offset_ + column_;
+  Value element = read_datum(depth);
+  source_text->elements.emplace_back(begins, line_offset_ + column_ - begins);
+  return element;
 }
 
 Value Reader::read_string() {
@@ -254,11 +296,17 @@ Value Reader::read_atom() {
   // An underflow is reported rather than read as zero, which would hide a mistyped exponent.
   std::errc real_error{};
   if (looks_like_number(token)) {
-    if (const auto integer = parse<std::int64_t>(token, real_error))
-      return as_spelled(token, *integer, true);
+    // Most tokens show that they print as they stand, and only the others are printed to see.
+    if (const auto integer = parse<std::int64_t>(token, real_error)) {
+      if (prints_as_integer(token)) return *integer;
+      return Value::spelled(std::string(token), *integer, true);
+    }
     // An integer beyond 64 bits is held as the nearest real, which is not that integer.
     const bool whole = token.find_first_of(".eE") == std::string_view::npos;
-    if (const auto real = parse<double>(token, real_error)) return as_spelled(token, *real, !whole);
+    if (const auto real = parse<double>(token, real_error)) {
+      if (!whole && surely_prints_as_real(token)) return *real;
+      return as_spelled(token, *real, !whole);
+    }
   }
   if (std::ranges::any_of(token, is_forbidden) || token == ":") {
     fail(line_number_, "expected a list, string, number, keyword or symbol, not " +

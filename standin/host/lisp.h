@@ -73,6 +73,8 @@ class Reader {
   // Reads a whole datum, and throws `Dropped` for the first number in it that cannot be read.
   Value read_whole_datum();
   Value read_list(int depth);
+  // An element of the outermost list, whose place in `source_text` is noted.
+  Value read_element(int depth);
   Value read_string();
   std::string_view peek_token() const;
   Value read_atom();

@@ -490,6 +490,31 @@ NodeId Model::add_node(ContentsId owner, Node node) {
   return id;
 }
 
+void Model::keep_node_spelling(NodeId id, Value spelled) {
+  node_spellings_.insert_or_assign(id, std::move(spelled));
+}
+
+const Value& Model::node_spelling(NodeId id) const {
+  static const Value none;
+  if (node_spellings_.empty()) return none;
+  const auto found = node_spellings_.find(id);
+  return found == node_spellings_.end() ? none : found->second;
+}
+
+void Model::keep_contents_spelling(ContentsId id, std::size_t frame, Value spelled) {
+  std::vector<Value>& frames = contents_spellings_[id];
+  if (frames.size() <= frame) frames.resize(frame + 1);
+  frames[frame] = std::move(spelled);
+}
+
+const Value& Model::contents_spelling(ContentsId id, std::size_t frame) const {
+  static const Value none;
+  if (contents_spellings_.empty()) return none;
+  const auto found = contents_spellings_.find(id);
+  return found == contents_spellings_.end() || frame >= found->second.size() ? none
+                                                                             : found->second[frame];
+}
+
 Object Model::create(Object owner, Node node) {
   require_room(owner, node.name, node.contents);
   node.frame = tidy(global(owner).inverse() * node.frame);
@@ -891,6 +916,8 @@ void Model::give_back_buckets() {
     if (contents_[id].in_use) shrink(contents_[id].names, 0);
   }
   shrink(labels_, 0);
+  shrink(node_spellings_, 0);
+  shrink(contents_spellings_, 0);
   shrink(handles_, 0);
   // A new journal takes a little memory; without it the old one stays, empty.
   try {
@@ -922,6 +949,7 @@ void Model::free_node(NodeId id) {
   state.in_use = false;
   const ContentsId inner = nodes_[id].contents;
   nodes_[id] = {};
+  if (!node_spellings_.empty()) node_spellings_.erase(id);
   free_nodes_.push_back(id);
   if (inner != no_contents && --contents_[inner].instances == 0) free_contents(inner);
 }
@@ -939,6 +967,7 @@ void Model::free_contents(ContentsId id) {
       contents_[inner].holders.erase(id);
   }
   contents_[id] = {.in_use = false};
+  if (!contents_spellings_.empty()) contents_spellings_.erase(id);
   free_contents_.push_back(id);
   for (const NodeId child : children) free_node(child);
 }

@@ -49,9 +49,6 @@ struct Node {
   Value attributes;  // a list of texts
   Value profile;     // of a workplane: a list of points (u v)
   Hole hole;
-  // The keys of its frame and hole as the file gave them, so that a number that the node still
-  // holds is saved as it was read, such as the 1.10 of :origin (0 0 1.10).
-  Value spelled;
 
   bool is_instance() const { return kind == NodeKind::part || kind == NodeKind::assembly; }
 };
@@ -103,9 +100,6 @@ struct Contents {
   bool read_only = false;
   std::optional<Frame> reference;
   std::vector<Frame> situations;
-  // Their numbers as the file spelled them, as a node's are kept: the reference's first, then each
-  // situation's.
-  std::vector<Value> spelled;
   Value relations;
 
   Children children;
@@ -226,6 +220,15 @@ class Model {
   // Never the same for two nodes, unlike the id, whose place is used again once it is freed.
   std::uint64_t serial(NodeId id) const { return node_states_[id].serial; }
   NodeId add_node(ContentsId owner, Node node);
+  // The keys of a node's frame and hole that the file spelled otherwise than the printer writes
+  // them, as a property list, so that a number that the node still holds is saved as it was read,
+  // such as the 1.10 of :origin (0 0 1.10); NIL for most nodes. Kept apart from the nodes, which
+  // then cost nothing for it, and freed with the node.
+  void keep_node_spelling(NodeId id, Value spelled);
+  const Value& node_spelling(NodeId id) const;
+  // The same for a frame of contents: `frame` 0 is the reference, and each situation follows.
+  void keep_contents_spelling(ContentsId id, std::size_t frame, Value spelled);
+  const Value& contents_spelling(ContentsId id, std::size_t frame) const;
 
   // How far from the origin of the contents anything in them, or in the node, may lie: a bound
   // that holds along every path through shared contents. A position that it leaves finite is.
@@ -366,6 +369,8 @@ class Model {
   Places<Contents> contents_;
   std::vector<ContentsId> free_contents_;
   std::unordered_map<std::string, ContentsId> labels_;
+  std::unordered_map<NodeId, Value> node_spellings_;
+  std::unordered_map<ContentsId, std::vector<Value>> contents_spellings_;
   std::uint64_t last_label_ = 0;
   std::uint64_t last_serial_ = 0;
 

@@ -32,7 +32,9 @@ class TreePrinter {
     out_.append(" :").append(name).append(" ").append(value);
   }
 
-  void node(const Node& node, int depth) {
+  // `spelled` is what the model keeps of the numbers that the file spelled (see
+  // `Model::keep_node_spelling`).
+  void node(const Node& node, const Value& spelled, int depth) {
     begin(heads.at(static_cast<std::size_t>(node.kind)));
     out_.append(" ").append(print(node.name));
     const auto [number, first] = printed_.try_emplace(node.contents, printed_.size() + 1);
@@ -42,27 +44,26 @@ class TreePrinter {
           print(labels_ == Labels::kept ? contents.label : "c" + std::to_string(number->second)));
       if (first && contents.read_only) key("read-only", "t");
     }
-    frame(node.frame, node.spelled);
+    frame(node.frame, spelled);
     if (node.situation) key("situation", print(node.situation));
     if (node.attributes) key("attributes", print(node.attributes));
-    if (node.kind == NodeKind::hole) hole(node.hole, node.spelled);
+    if (node.kind == NodeKind::hole) hole(node.hole, spelled);
     if (node.profile) new_line(depth + 1).append(print_profile(node.profile));
-    if (first && node.contents != no_contents) body(model_.contents(node.contents), depth + 1);
+    if (first && node.contents != no_contents) body(node.contents, depth + 1);
     end();
   }
 
-  void body(const Contents& contents, int depth) {
-    const auto spelled = [&](std::size_t at) {
-      return at < contents.spelled.size() ? contents.spelled[at] : Value();
-    };
-    if (contents.reference) bare_frame("reference", *contents.reference, depth, spelled(0));
+  void body(ContentsId id, int depth) {
+    const Contents& contents = model_.contents(id);
+    if (contents.reference)
+      bare_frame("reference", *contents.reference, depth, model_.contents_spelling(id, 0));
     for (std::size_t at = 0; at < contents.situations.size(); ++at)
-      bare_frame("situation", contents.situations[at], depth, spelled(at + 1));
+      bare_frame("situation", contents.situations[at], depth, model_.contents_spelling(id, at + 1));
     if (contents.relations)
       new_line(depth).append("(relations ").append(print(contents.relations).substr(1));
     for (const NodeId id : contents.children) {
       new_line(depth);
-      node(model_.node(id), depth);
+      node(model_.node(id), model_.node_spelling(id), depth);
       if (sink_ != nullptr && out_.size() >= flushed_size) flush();
     }
   }
@@ -74,14 +75,15 @@ class TreePrinter {
 
   // A number as the file spelled it, where the model still holds it.
   static std::string as_read(const Value& spelled, const char* name, double held) {
+    if (!spelled) return print_number(held);
     const Value& read = spelled.property(name);
     return read.number() == held ? print(read) : print_number(held);
   }
   // The same for a point, which is left out where it is the plain frame's and the file left it out
   // too, or spelled it as the printer does.
   void point_key(const Value& spelled, const char* name, Vec3 held, Vec3 plain) {
-    const Value& read = spelled.property(name);
-    if (read.point() == held) {
+    const Value& read = spelled ? spelled.property(name) : spelled;
+    if (read && read.point() == held) {
       key(name, print(read));
     } else if (held != plain) {
       key(name, print_vector(held));
@@ -128,7 +130,7 @@ void print_model(const Model& model, std::ostream& out) {
   if (const auto part = model.current_part()) printer.key("current-part", print(model.path(*part)));
   if (const auto workplane = model.current_workplane())
     printer.key("current-workplane", print(model.path(*workplane)));
-  printer.body(root, 1);
+  printer.body(model.node(Model::root()).contents, 1);
   printer.end();
   printer.flush();
   out << '\n';
@@ -152,7 +154,7 @@ std::string save_model(const Model& model, const Landing& landing, const Faults&
 std::string print_instance(const Model& model, Object instance, const std::string& name) {
   const Node& own = model.node(instance);
   TreePrinter printer(model, TreePrinter::Labels::numbered);
-  printer.node({.kind = own.kind, .name = name, .contents = own.contents}, 0);
+  printer.node({.kind = own.kind, .name = name, .contents = own.contents}, Value(), 0);
   return printer.take_text() + "\n";
 }
 

@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
 
 #include "standin/host/frames.h"
 #include "standin/host/lisp.h"
@@ -77,27 +80,40 @@ Value read_attributes(const Form& form) {
   return *attributes;
 }
 
+// Whether the printer of frames and hole sizes, which writes a number without a needless fraction,
+// gives back the number as the file spelled it; true for what is no number. Most numbers show it
+// at a glance: an integer of five digits or fewer, and a real with a fraction that keeps no
+// spelling. Only the others are printed to see.
+bool prints_back(const Value& number) {
+  if (!number.spelling()) {
+    if (const auto integer = number.integer()) {
+      if (*integer > -100000 && *integer < 100000) return true;
+    } else if (const auto real = number.number(); !real || *real != std::trunc(*real)) {
+      return true;
+    }
+  }
+  const std::optional<double> held = number.number();
+  return !held || print(number) == print_number(*held);
+}
+
 // The numbers and points of a node's frame and hole that the file spelled otherwise than the
 // printer writes them, as 1.0 or 1.10, so that it can keep them; none for most nodes.
 Value read_spelled(const Form& form) {
+  static constexpr std::array<std::string_view, 6> spelled_keys{"origin",   "u",     "v",
+                                                                "diameter", "depth", "countersink"};
   List spelled;
-  for (const char* key : {"origin", "u", "v", "diameter", "depth", "countersink"}) {
-    const Value* value = form.find(key);
-    if (!value || (!value->point() && !value->number())) continue;
-    const std::string plain =
-        value->point() ? print_vector(*value->point()) : print_number(*value->number());
-    if (print(*value) == plain) continue;
-    spelled.emplace_back(Keyword{key});
-    spelled.push_back(*value);
+  const std::span<const Value> keys = form.keys();
+  for (std::size_t at = 0; at + 1 < keys.size(); at += 2) {
+    const Value& value = keys[at + 1];
+    const bool plain = value.items().empty()
+                           ? prints_back(value)
+                           : std::ranges::all_of(value.items(), prints_back) || !value.point();
+    if (plain || std::ranges::find(spelled_keys, keys[at].keyword()->name) == spelled_keys.end())
+      continue;
+    spelled.push_back(keys[at]);
+    spelled.push_back(value);
   }
   return spelled;
-}
-
-void keep_spelled(Contents& contents, std::size_t at, const Form& form) {
-  Value spelled = read_spelled(form);
-  if (!spelled) return;
-  if (contents.spelled.size() <= at) contents.spelled.resize(at + 1);
-  contents.spelled[at] = std::move(spelled);
 }
 
 Value read_relations(const Form& form) {
@@ -121,13 +137,13 @@ class TreeReader {
       Form child = form.child(item);
       std::optional<Node> node = read_child(child, id);
       if (!node) continue;
-      node->spelled = read_spelled(child);
       if (model_.contents(id).names.contains(node->name))
         child.fail("has the name of one of its siblings");
       if (node->contents != no_contents) depth = std::max(depth, depths_.at(node->contents));
       if (!Model::is_within_range(model_.reach(*node, reaches_)))
         child.fail("lies too far out: a global position in it would not be finite");
-      model_.add_node(id, std::move(*node));
+      const NodeId added = model_.add_node(id, std::move(*node));
+      if (Value spelled = read_spelled(child)) model_.keep_node_spelling(added, std::move(spelled));
     }
     depths_[id] = depth + 1;
     --level_;
@@ -192,11 +208,13 @@ class TreeReader {
 
     if (in_instance && head == "situation") {
       contents.situations.push_back(read_bare_frame(form));
-      keep_spelled(contents, contents.situations.size(), form);
+      if (Value spelled = read_spelled(form))
+        model_.keep_contents_spelling(owner, contents.situations.size(), std::move(spelled));
       model_.note_position(owner, contents.situations.back());
     } else if (in_instance && head == "reference" && !contents.reference) {
       contents.reference = read_bare_frame(form);
-      keep_spelled(contents, 0, form);
+      if (Value spelled = read_spelled(form))
+        model_.keep_contents_spelling(owner, 0, std::move(spelled));
       model_.note_position(owner, *contents.reference);
     } else if (in_instance && head == "relations" && !contents.relations) {
       contents.relations = read_relations(form);
@@ -278,7 +296,6 @@ Node read_instance(Model& model, Form form, const std::string& label) {
     form.fail("stands where a part or an assembly is expected");
   TreeReader reader(model);
   Node node = reader.read_instance(form);
-  node.spelled = read_spelled(form);
   if (const std::optional<ContentsId> loaded = model.find_contents(label);
       loaded && model.contents(*loaded).kind == node.kind) {
     node.contents = *loaded;
