@@ -126,8 +126,8 @@ class PersistentData : public Interface {
   // so a field that it will leave gives the stored value; the user hears of that when it is
   // written. Empty when there is no such record. While the store cannot be read, it gives the
   // record as this host read or wrote it last, with what this host keeps of it made over that, and
-  // `read_failure` says why. It reads the store again where it changed or could not be read, and
-  // writes nothing, also while writes of this host are kept.
+  // `read_failure` says why. It reads the store again at each call (a look at the file proves
+  // nothing, above), and writes nothing, also while writes of this host are kept.
   virtual std::optional<Value> vn_get_persistent_data(const std::string& application,
                                                       const std::string& key) = 0;
   // Replaces the whole record and no other: records that other hosts wrote meanwhile stay. False
