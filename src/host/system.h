@@ -249,7 +249,8 @@ class PersistentData : public Interface {
   // written now. Where it cannot (the store cannot be read or written, as a read-only file, a
   // damaged one or a link that leads nowhere, or another host holds the lock), nothing is written,
   // nothing is kept for later, and no error is shown, since no user's change is lost: the next
-  // activation offers it again. It does not wait for a lock that another host holds, since no user
+  // activation offers it again; only a damaged store that no call read before is said, once, as by
+  // any call that reads it. It does not wait for a lock that another host holds, since no user
   // waits for what nobody chose, as at a start: it gives false at once. It writes no other record
   // of this host that waits. True where the store holds a record of that key afterwards, the one
   // that was there or this one.
