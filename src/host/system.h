@@ -61,11 +61,12 @@ class System : public Interface {
 // link did. A link that leads to a file is read and written through: the file that it leads to is
 // replaced, and the link stays (the stand-in's lock lies beside that file, as `.NAME.lock` for a
 // file NAME, so that hosts that reach it through other links take one lock). A file that this user
-// may not write is never replaced, by any call, as a store that writes by rename would replace it:
-// a set or change that would write it gives false, with an error at each call, an offer gives false
-// without one, and what writes nothing gives true without one. A store that could not be read, a
-// damaged one among them, is read again at each call and at the end, so that what is kept is
-// written once it reads again, by this rule; the host's end writes what is kept, or says by one
+// may not write, as one without any write bit, which counts so for root too, whom the system lets
+// write anything, is never replaced, by any call, as a store that writes by rename would replace
+// it: a set or change that would write it gives false, with an error at each call, an offer gives
+// false without one, and what writes nothing gives true without one. A store that could not be
+// read, a damaged one among them, is read again at each call and at the end, so that what is kept
+// is written once it reads again, by this rule; the host's end writes what is kept, or says by one
 // error which records it does not keep, and why: one error that gives the cause and names each
 // record that is not kept by its key, also where that cause was said before. A write where the
 // store could not be read at the call is tried under the lock, where the store is read again,
