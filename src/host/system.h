@@ -66,20 +66,20 @@ class System : public Interface {
 // it: a set or change that would write it gives false, with an error at each call, an offer gives
 // false without one, and what writes nothing gives true without one. A store that could not be
 // read, a damaged one among them, is read again at each call and at the end, so that what is kept
-// is written once it reads again, by this rule; the host's end writes what is kept, or says by one
-// error which records it does not keep, and why: one error that gives the cause and names each
-// record that is not kept by its key, also where that cause was said before. A write where the
-// store could not be read at the call is tried under the lock, where the store is read again,
-// before it is kept; one through a link that leads nowhere is kept at once, since no lock can lie
-// beside what it leads to. The error that keeps it names the file and why it cannot be read, with
-// the remedy, and says that this session keeps its changes to write them once it reads. An error
-// for what is left where the store could not be read at the call says that, what the store holds
-// now, which stays, and that the change is to be made again: that no other host may have stored it.
-// When the write is made, the store as read under the lock, before any of this host's writes of
-// that moment, is compared with each baseline: whatever differs counts as another host's, also a
-// file mended, put back or moved away meanwhile, and this host's own changes, made in their order
-// over it, never do. The baseline never counts what this host kept of that record before: several
-// changes of one record each have their own.
+// is written once it reads again, by this rule; the host's end writes what is kept, waiting for the
+// lock as any write does, or says by one error which records it does not keep, and why: one error
+// that gives the cause and names each record that is not kept by its key, also where that cause was
+// said before. A write where the store could not be read at the call is tried under the lock, where
+// the store is read again, before it is kept; one through a link that leads nowhere is kept at
+// once, since no lock can lie beside what it leads to. The error that keeps it names the file and
+// why it cannot be read, with the remedy, and says that this session keeps its changes to write
+// them once it reads. An error for what is left where the store could not be read at the call says
+// that, what the store holds now, which stays, and that the change is to be made again: that no
+// other host may have stored it. When the write is made, the store as read under the lock, before
+// any of this host's writes of that moment, is compared with each baseline: whatever differs counts
+// as another host's, also a file mended, put back or moved away meanwhile, and this host's own
+// changes, made in their order over it, never do. The baseline never counts what this host kept of
+// that record before: several changes of one record each have their own.
 //
 // A record is a property list where it is NIL or a list of keyword and value pairs; where a
 // keyword stands twice, its first place is the field. A field that a record lacks is compared as

@@ -113,7 +113,8 @@ class SharedRecords {
   // Moves the stored records into a file elsewhere and puts in their place a link that leads to it,
   // as a store that each user's home links to on a shared drive, through which every host reads
   // and writes them. From then on `remove_records` removes the file that the link leads to and
-  // leaves the link, which then leads nowhere. False where the adapter cannot, as above.
+  // leaves the link, which then leads nowhere. The move counts as no write. False where the adapter
+  // cannot, as above.
   virtual bool link_records() { return false; }
   // Where `read_only`, makes the stored records such that no host may write them, but every host
   // may read them, as a file that its owner made read-only; else gives back what it took. False
