@@ -65,8 +65,12 @@ struct Program : testing::Test {
     }
     standard_input = "<pipe";
     std::thread user([&] {
-      std::ofstream typed(pipe);
-      typed << input << "(panel)\n" << std::flush;
+      // Opened for reading too, which does not wait for a reader, so that a program that never
+      // starts cannot keep the test waiting here.
+      const int typed = open(pipe.c_str(), O_RDWR | O_CLOEXEC);
+      EXPECT_GE(typed, 0);
+      const std::string typing = input + "(panel)\n";
+      EXPECT_EQ(write(typed, typing.data(), typing.size()), static_cast<ssize_t>(typing.size()));
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
       // The program may not have made its output file yet.
       const auto answered = [&] {
@@ -78,6 +82,7 @@ struct Program : testing::Test {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
       meanwhile();
+      close(typed);
     });
     const int status = run(arguments, "", prepare);
     user.join();
