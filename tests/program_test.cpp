@@ -64,6 +64,8 @@ struct Program : testing::Test {
       EXPECT_EQ(chmod(pipe.c_str(), 0666), 0);
     }
     standard_input = "<pipe";
+    // What an earlier run printed would pass for this one's answer.
+    if (fs::is_regular_file(fs::symlink_status(files / "output"))) fs::remove(files / "output");
     std::thread user([&] {
       // Opened for reading too, which does not wait for a reader, so that a program that never
       // starts cannot keep the test waiting here.
