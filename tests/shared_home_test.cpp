@@ -1185,6 +1185,30 @@ const std::string use_ansi = "DefaultsStandardPart :use-ansi ok\n";
 const std::string left_for_want_of_reading =
     " is dropped: the file could not be read when the change was made, and it holds ";
 
+// A link at the name of store.lisp's lock, to a file elsewhere or to nothing, is not followed:
+// what it leads to guards nothing in the home, and nothing is made or changed there. The change is
+// kept, and the error says what stands in the way and who can remove it.
+TEST(SharedHome, ALockThatIsALinkIsNotFollowed) {
+  for (const bool leads_somewhere : {true, false}) {
+    SCOPED_TRACE(leads_somewhere);
+    const Scratch files;
+    make_home(files);
+    const Path elsewhere = files / "elsewhere";
+    if (leads_somewhere) files.write("elsewhere", "");
+    fs::remove(files / "home/.store.lisp.lock");
+    fs::create_symlink(elsewhere, files / "home/.store.lisp.lock");
+    const Outcome outcome = run(files, use_ansi);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_THAT(outcome.errors, HasSubstr("home/.store.lisp.lock is a symbolic link, which is not "
+                                          "followed, since a lock must lie beside its file"));
+    EXPECT_THAT(read_file(files / "home/store.lisp"), Not(HasSubstr("ANSI")));
+    EXPECT_EQ(is_present(elsewhere), leads_somewhere);
+    if (leads_somewhere) {
+      EXPECT_EQ(read_file(elsewhere), "");
+    }
+  }
+}
+
 // store.lisp is a link to a shared drive, which goes while the session runs, or was gone from its
 // start; meanwhile another host stores there. When the drive comes back, the change made while it
 // was gone leaves what the other host stored, and the session says so: the defaults field by field,

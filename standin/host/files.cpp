@@ -914,15 +914,23 @@ FileLock::FileLock(const Path& file, Wait wait) {
   }
 
   const Path lock = lock_file(file);
-  descriptor_ = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+  // A link at the lock's name is not followed: what it leads to guards nothing that lies here.
+  descriptor_ = open(lock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (descriptor_ < 0 && errno == ENOENT) {
     descriptor_ = make_lock(lock, target, file);
-    if (descriptor_ < 0 && errno == EEXIST) descriptor_ = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    if (descriptor_ < 0 && errno == EEXIST)
+      descriptor_ = open(lock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   }
   struct stat locked {};
   if (descriptor_ < 0) {
     const int cause = errno;
     std::string remedy;
+    if (cause == ELOOP) {
+      throw Error(file.string() + ": cannot be locked for a change: its lock " + lock.string() +
+                  " is a symbolic link, which is not followed, since a lock must lie beside its "
+                  "file: whoever may write " +
+                  folder_of(lock).string() + " can remove the link, and then do it again");
+    }
     if ((cause == EACCES || cause == EPERM) && is_present(lock) &&
         lstat(target.c_str(), &locked) == 0 && access(target.c_str(), W_OK) == 0) {
       const std::string mode = octal(lock_mode(locked, locked.st_uid, locked.st_gid).mode);
