@@ -16,7 +16,6 @@
 #include <thread>
 
 #include "desk.h"
-#include "shell_word.h"
 
 namespace standin {
 namespace {
@@ -644,6 +643,24 @@ TEST_F(Program, SaysWhatIsWrongAndWhatToDo) {
     EXPECT_EQ(text("errors"), "error: " + error + "\n");
     EXPECT_THAT(text("output") + text("saved"), HasSubstr(output));
   }
+}
+
+// The command that a message gives the user to run runs as it says, also where the home's path
+// holds what a shell takes for its own, as a space and a `;`: here the folder of a missing group.
+TEST_F(Program, ACommandThatAMessageGivesRunsAsItSays) {
+  const std::string home = shell_word("my home;x");
+  files.write("model", "(model (part \"plate\"))");
+  const std::string store = "StoreStandardPart (pick \"/plate\") :gr \"firma/new one\" ok\n";
+  EXPECT_EQ(run("--home " + home + " --model model", store), 1);
+  const std::string errors = text("errors");
+  const std::size_t start = errors.find("(mkdir -p ");
+  ASSERT_NE(start, std::string::npos) << errors;
+  const std::string command = errors.substr(start + 1, errors.rfind(')') - start - 1);
+  const std::string in_files = "cd " + shell_word((files / "").string()) + " && " + command;
+  EXPECT_EQ(std::system(in_files.c_str()), 0) << command;
+  EXPECT_TRUE(is_folder(files / "my home;x/catalog/firma/new one")) << command;
+  EXPECT_FALSE(is_present(files / "my")) << command;
+  EXPECT_EQ(run("--home " + home + " --model model", store), 0) << text("errors");
 }
 
 // A dialog that another command ends, or the question or browser in which it waits, is named.

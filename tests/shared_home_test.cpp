@@ -733,7 +733,8 @@ TEST(SharedHome, NoLockIsMadeThatOnlyEveryoneCouldOpen) {
     const auto [made, error] = lock_as(maker, shared);
     if (made == AsAUser::unprepared) GTEST_SKIP() << "cannot become another user";
     EXPECT_EQ(made, 1);
-    const std::string lock = lock_file(shared).string();
+    // As a shell takes it, since the scratch folder's name has a space.
+    const std::string lock = shell_word(lock_file(shared).string());
     EXPECT_THAT(error, HasSubstr(shared.string() + ": cannot be locked for a change: " + cause +
                                  ", unless those who may only read the file could open it too: "
                                  "nothing is changed; ask an administrator to make its lock "

@@ -77,7 +77,7 @@ TEST(Write, AReplacedFileIsNeverMoreReadableThanBefore) {
                                       " has the mode 644, not 664, which it could not be given "
                                       "(Input/output error), so some who are to read or change it "
                                       "may not be able to: have it given that mode (chmod 664 " +
-                                      path.string() + ")\n"));
+                                      shell_word(path.string()) + ")\n"));
       }
     }
   }

@@ -44,7 +44,7 @@ Error no_group(const CatalogFiles& files, const std::string& group, bool or_extr
                ", so nothing is stored: store it into a group that (catalog) lists, " +
                (or_extrusion ? "or over an extrusion that it lists, " : "") +
                "or make the group first as a folder of the catalogue (mkdir -p " +
-               (files.root() / group).string() + ")");
+               shell_word((files.root() / group).string()) + ")");
 }
 
 // A store replaces only an entry of the kind that it stores, a stored part or an extrusion.

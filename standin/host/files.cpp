@@ -214,6 +214,21 @@ void add_note(std::string& notes, const std::string& note) {
   notes += note;
 }
 
+}  // namespace
+
+std::string shell_word(std::string_view text) {
+  const bool plain = !text.empty() && std::ranges::all_of(text, [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+           std::string_view("/._+:@%,=-").find(c) != std::string_view::npos;
+  });
+  if (plain) return std::string(text);
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+namespace {
+
 std::string octal(mode_t mode) {
   std::array<char, 8> text{};
   std::snprintf(text.data(), text.size(), "%o", static_cast<unsigned>(mode));
@@ -275,9 +290,9 @@ void refuse_to_shut_out(const Path& path, const struct stat& replaced, mode_t mo
   text +=
       " or an administrator to give it a group that both are members of, which may write it "
       "(chgrp GROUP ";
-  text += path.string();
+  text += shell_word(path.string());
   text += "; chmod g+w ";
-  text += path.string();
+  text += shell_word(path.string());
   text += ")";
   throw Error(text);
 }
@@ -308,7 +323,8 @@ std::string write_temporary(int folder, const Path& directory, const Path& path,
       note = path.string() + " now belongs to the group " + group_name(made.st_gid) + ", not to " +
              group + ", which this user may not give it, so the members of " + group +
              " may no longer be able to change it: make this user a member of " + group +
-             ", or have the file given back its group (chgrp " + group + " " + path.string() + ")";
+             ", or have the file given back its group (chgrp " + shell_word(group) + " " +
+             shell_word(path.string()) + ")";
     }
     // One who could not give the file back its owner owns it now, whose bits were the other
     // owner's: they must still read it back and change it again, as the group or others let them.
@@ -327,7 +343,7 @@ std::string write_temporary(int folder, const Path& directory, const Path& path,
                          octal(*mode) + ", which it could not be given (" + std::strerror(cause) +
                          "), so some who are to read or change it may not be able to: have it "
                          "given that mode (chmod " +
-                         octal(*mode) + " " + path.string() + ")");
+                         octal(*mode) + " " + shell_word(path.string()) + ")");
     }
   }
   OutputFile buffer(file.get());
@@ -382,9 +398,10 @@ std::string sticky_refusal(const Path& path, const Path& folder, const struct st
   const std::string owner = user_name(file.st_uid);
   return folder.string() + " is a sticky folder, which lets only a file's owner replace it, and " +
          path.filename().string() + " belongs to " + owner +
-         ": ask an administrator to give it to this user (chown " + user_name(geteuid()) + " " +
-         path.string() + "), or the folder's owner to take the sticky bit off (chmod -t " +
-         folder.string() + ")";
+         ": ask an administrator to give it to this user (chown " +
+         shell_word(user_name(geteuid())) + " " + shell_word(path.string()) +
+         "), or the folder's owner to take the sticky bit off (chmod -t " +
+         shell_word(folder.string()) + ")";
 }
 
 // Renames unless something has the name `to`, in which case it gives false. Where the file
@@ -425,8 +442,8 @@ constexpr fs::perms writable =
 void refuse_read_only(const Path& path, int folder, const char* name, fs::perms permissions) {
   if ((permissions & writable) == fs::perms::none) {
     throw Error(path.string() +
-                ": cannot be written: it is read-only; give it a write bit (chmod u+w) to have it "
-                "replaced");
+                ": cannot be written: it is read-only; give it a write bit (chmod u+w " +
+                shell_word(path.string()) + ") to have it replaced");
   }
   if (faccessat(folder, name, W_OK, 0) != 0) fail(path, "written");
 }
@@ -742,7 +759,7 @@ std::string let_read(const Path& file) {
                             (owner            ? "u"
                              : bit == S_IRGRP ? "g"
                                               : "o") +
-                            "+r " + file.string();
+                            "+r " + shell_word(file.string());
   if (owner) return "give it a read bit (" + chmod + ")";
   return "ask its owner, " + user_name(status.st_uid) +
          ", or an administrator to let this user read it (" + chmod + ")";
@@ -798,9 +815,10 @@ LockMode lock_mode(const struct stat& file, uid_t owner, gid_t group) {
 // The commands that make the lock as it has to be, which only an administrator can run where the
 // lock is to be another user's.
 std::string lock_commands(const Path& lock, const struct stat& file) {
-  return "touch " + lock.string() + "; chown " + user_name(file.st_uid) + ":" +
-         group_name(file.st_gid) + " " + lock.string() + "; chmod " +
-         octal(lock_mode(file, file.st_uid, file.st_gid).mode) + " " + lock.string();
+  const std::string at = shell_word(lock.string());
+  return "touch " + at + "; chown " +
+         shell_word(user_name(file.st_uid) + ":" + group_name(file.st_gid)) + " " + at +
+         "; chmod " + octal(lock_mode(file, file.st_uid, file.st_gid).mode) + " " + at;
 }
 
 // Whoever may write the file may take its lock, also in a home that a group of users shares: the
@@ -939,14 +957,17 @@ FileLock::FileLock(const Path& file, Wait wait) {
       struct stat lock_status {};
       const bool as_owner = locked.st_uid == geteuid() && lstat(lock.c_str(), &lock_status) == 0 &&
                             lock_status.st_uid != locked.st_uid;
-      remedy = "; whoever may write the file must be able to open its lock: " +
-               std::string(as_owner ? "an administrator can give it the file's owner, group"
-                                    : "its owner or an administrator can give it the file's "
-                                      "group") +
-               " and permissions (" +
-               (as_owner ? "chown " + user_name(locked.st_uid) + ":" : "chgrp ") +
-               group_name(locked.st_gid) + " " + lock.string() + "; chmod " + mode + " " +
-               lock.string() + ")";
+      remedy =
+          "; whoever may write the file must be able to open its lock: " +
+          std::string(as_owner ? "an administrator can give it the file's owner, group"
+                               : "its owner or an administrator can give it the file's "
+                                 "group") +
+          " and permissions (" +
+          (as_owner
+               ? "chown " + shell_word(user_name(locked.st_uid) + ":" + group_name(locked.st_gid))
+               : "chgrp " + shell_word(group_name(locked.st_gid))) +
+          " " + shell_word(lock.string()) + "; chmod " + mode + " " + shell_word(lock.string()) +
+          ")";
     } else {
       remedy = home_not_writable(folder_of(lock), cause, "write permission to it and its files");
     }

@@ -51,6 +51,11 @@ std::optional<Path> dangling_target(const Path& path);
 // Says so of such a link, with the remedy.
 std::string leads_nowhere(const Path& link, const Path& target);
 
+// A word of a command that a message gives the user to run, as a shell takes it whole: quoted where
+// it holds anything but letters, digits and `/._+:@%,=-`, so that a path with a space or a `;`
+// runs no other command.
+std::string shell_word(std::string_view text);
+
 // What to do where this user may not write in a folder of the home, for the errno of the failure:
 // ask the folder's owner for `permission`, or give another home. Empty for any other cause.
 std::string home_not_writable(const Path& folder, int cause, const std::string& permission);
