@@ -960,10 +960,10 @@ TEST_F(Program, UsesACatalogueThatItMayOnlyRead) {
     EXPECT_THAT(errors, testing::ContainsRegex("stdin:2: [^\n]*a.entry: cannot be written"));
     EXPECT_THAT(errors,
                 HasSubstr("stdin:3: JIS (:use-jis) is disabled at the moment: the "
-                          "catalogue has no part in jis_parts, that standard's group; "
-                          "where the catalogue may not be written, the group is not copied "
-                          "in: have the catalogue made writable, so that the next start "
-                          "copies it in, or have whoever may write it copy the group in\n"));
+                          "catalogue has no part in jis_parts, that standard's group: a start "
+                          "copies the group in where it is missing and the catalogue may be "
+                          "written; where it may not, have the catalogue made writable, or have "
+                          "whoever may write it copy the group in\n"));
     EXPECT_THAT(text("output"), HasSubstr("  normteile/screws/din933  with"));
     EXPECT_FALSE(is_present(catalogue / "jis_parts"));
   }

@@ -27,8 +27,8 @@ constexpr Standard standards[] = {
 // Most often the catalogue may not be written, so that the group could not be copied in.
 std::string not_installed(const Standard& standard) {
   return std::string("the catalogue has no part in ") + standard.main_group +
-         ", that standard's group; where the catalogue may not be written, the group is not copied "
-         "in: have the catalogue made writable, so that the next start copies it in, or have "
+         ", that standard's group: a start copies the group in where it is missing and the "
+         "catalogue may be written; where it may not, have the catalogue made writable, or have "
          "whoever may write it copy the group in";
 }
 
