@@ -1258,6 +1258,19 @@ TEST(SharedHome, AStoreThatComesBackKeepsWhatAnotherHostStoredMeanwhile) {
   }
 }
 
+// A folder at the store's name, which has no text, then an empty file there: each damage is said,
+// the second too, since a store whose kind was its damage is read again.
+TEST(SharedHome, AStoreThatWasNoFileIsReadAgainForItsText) {
+  Desk desk;
+  const Path store = desk.files() / "home/store.lisp";
+  fs::remove(store);
+  fs::create_directory(store);
+  EXPECT_THAT(desk.type(use_ansi), HasSubstr("store.lisp: cannot be read: it is a directory"));
+  fs::remove(store);
+  desk.files().write("home/store.lisp", "");
+  EXPECT_THAT(desk.type(use_ansi), HasSubstr("store.lisp:1: the file is empty"));
+}
+
 // A damaged store is read again at each call, so that a change made once it is mended or removed
 // is written, also where it was damaged only while the dialog opened; while it stays damaged the
 // change is kept, and the end says that it is not stored.

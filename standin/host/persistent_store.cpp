@@ -60,6 +60,9 @@ std::optional<Path> PersistentStore::leads_nowhere() {
 // written last is not parsed again.
 void PersistentStore::refresh(const Landing* landing) {
   std::string text;
+  // Where the file's kind, not its text, is the damage, as for a folder at its name, there is no
+  // text to tell a change by, and it is read again at the next call.
+  bool parsed = false;
   try {
     // One that was removed holds nothing, and what it held is not written again.
     if (!(landing ? is_present(*landing) : is_present(file_))) {
@@ -78,6 +81,7 @@ void PersistentStore::refresh(const Landing* landing) {
     text = landing ? read_file(*landing) : read_file(file_);
     // Until the text is parsed, as where the memory runs out, what is kept is not what it holds.
     seen_ = Seen::unread;
+    parsed = true;
     stored_ = parse(text);
     seen_ = Seen::read;
     damaged_ = false;
@@ -92,7 +96,7 @@ void PersistentStore::refresh(const Landing* landing) {
     damaged_ = true;
     damage_ = error.what();
     damaged_text_ = std::move(text);
-    seen_ = Seen::read;
+    seen_ = parsed ? Seen::read : Seen::unread;
     failure_ = damage_ + not_used + ", and this session keeps its changes to write them then";
     if (!said) displays_.vn_display_error(*failure_);
   }
